@@ -1,0 +1,56 @@
+// kit.h -- our module-player kit: the operations the engine asks of a tracker-music player,
+// on libopenmpt and the host's audio and timer outputs. Every operation returns non-zero on
+// success and 0 on failure (kit_last_error then tells why), unless said otherwise.
+#pragma once
+#include <cstdint>
+
+struct KitModule;  // opaque
+
+#pragma pack(push, 1)
+struct ModuleInfo {           // 48 bytes
+    char name[32];
+    std::int32_t song_length; // number of song positions
+    std::int32_t pattern_count;
+    std::int32_t instrument_count;
+    std::int32_t channel_count;
+};
+#pragma pack(pop)
+static_assert(sizeof(ModuleInfo) == 48, "module info record is 48 bytes");
+
+struct PlayStatus {
+    std::int32_t position;
+    std::int32_t pattern;
+    std::int32_t row;
+    std::int32_t sync_info;   // not read
+    std::int32_t song_loop;   // not read
+};
+
+enum KitError : std::int32_t {
+    KIT_OK = 0, KIT_ERR_NO_DEVICE, KIT_ERR_FILE_OPEN, KIT_ERR_FILE_READ, KIT_ERR_BAD_MODULE,
+    KIT_ERR_NOT_INITIALISED, KIT_ERR_BAD_ARGUMENT, KIT_ERR_NO_MEMORY, KIT_ERR_TIMER, KIT_ERR_COUNT
+};
+
+using KitCallback = void (*)();
+
+std::int32_t kit_startup();
+std::int32_t kit_config();                       // configuration screen: 0 = cancelled or failed
+std::int32_t kit_display_refresh_rate();         // thousandths of a hertz, 0 = unknown
+std::int32_t kit_init();
+KitModule* kit_load_module(const char* path);
+std::int32_t kit_module_info(KitModule* module, ModuleInfo* info);
+std::int32_t kit_set_timer_callbacks(std::uint32_t rate, std::int32_t sync, KitCallback before_retrace,
+                                     KitCallback after_retrace_start, KitCallback in_retrace);
+std::int32_t kit_remove_timer_callbacks();
+std::int32_t kit_play_module_section(KitModule* module, std::int32_t first, std::int32_t last,
+                                     std::int32_t restart, std::int32_t loop);  // play handle, 0 = failure
+std::int32_t kit_stop_module(std::int32_t play_handle);
+std::int32_t kit_set_music_volume(std::int32_t play_handle, std::int32_t volume);
+std::int32_t kit_get_play_status(std::int32_t play_handle, PlayStatus* status);
+std::int32_t kit_free_module(KitModule* module);
+std::int32_t kit_close();
+std::int32_t kit_last_error();
+const char* kit_error_message(std::int32_t code);
+
+void kit_reset_for_tests();
+// Count of kit operations called since the last reset (tests: "calls no kit operation").
+long kit_call_count();

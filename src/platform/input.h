@@ -1,0 +1,31 @@
+// input.h -- the interrupt-9 keyboard handler with its key table, and the polled mouse.
+#pragma once
+#include <cstdint>
+
+// KeyState: bytes 0..127 press latches, 128..255 held flags, indexed by set-1 scan code.
+extern volatile std::uint8_t KeyState[256];
+
+extern std::int32_t mouse_x;        // 0..319
+extern std::int32_t mouse_y;        // 0..239
+extern std::int32_t mouse_buttons;  // low byte of the driver's buttons: bit 0 left, 1 right, 2 middle
+extern std::int32_t left_latch;
+extern std::int32_t right_latch;
+
+void keyboard_handler();  // interrupt 9: one byte from port 60h, EOI to port 20h
+void install_keyboard();
+void restore_keyboard();
+int key_pressed(std::uint8_t scan_code);  // 1 once per press (consumes the latch)
+int key_held(std::uint8_t scan_code);     // 1 while down
+void set_mouse_range(std::int32_t width, std::int32_t height);
+void poll_mouse();
+int left_clicked();
+int right_clicked();
+
+// Scan codes the program tests.
+enum ScanCode : std::uint8_t {
+    SC_ESC = 0x01, SC_N = 0x31, SC_SPACE = 0x39, SC_ENTER = 0x1C, SC_CTRL = 0x1D, SC_ALT = 0x38,
+    SC_F2 = 0x3C, SC_F3 = 0x3D, SC_F5 = 0x3F, SC_F7 = 0x41, SC_F8 = 0x42, SC_F9 = 0x43,
+    SC_LEFT = 0x4B, SC_RIGHT = 0x4D, SC_KP_PLUS = 0x4E, SC_KP_MINUS = 0x4A, SC_DELETE = 0x53
+};
+
+void input_reset_state();  // tests

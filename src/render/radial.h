@@ -1,0 +1,17 @@
+// radial.h -- the in-place radial blur from the screen centre.
+#pragma once
+#include <cstdint>
+#include "core/types.h"
+
+constexpr int kRadialEntries = 76801;
+extern std::int32_t* radial_order;
+extern std::int32_t* radial_inner;
+extern std::int32_t* radial_outer;
+extern std::uint16_t* mix_red;
+extern std::uint16_t* mix_green;
+extern std::uint16_t* mix_blue;
+
+void build_radial_order();
+void build_mix_tables();
+std::int32_t radial_level(std::int32_t strength);
+void radial_blur_pass(Pixel565* buffer, std::int32_t strength);

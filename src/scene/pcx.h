@@ -1,0 +1,28 @@
+// pcx.h -- whole-file reading and the 24-bit PCX decoder; loading sprite entries.
+#pragma once
+#include <cstdint>
+#include "core/types.h"
+
+struct MemoryFile {
+    std::uint8_t* data = nullptr;
+    std::int32_t cursor = 0;
+    std::int32_t size = 0;
+};
+
+extern std::int32_t pcx_width;
+extern std::int32_t pcx_height;
+
+// Reads the whole file; null (after "Error while opening file" and the path) when it cannot be
+// opened.
+MemoryFile* load_whole_file(const char* path);
+// Copies count bytes at the cursor and advances it. Reads past the end give zero bytes.
+void read_bytes(MemoryFile* file, std::int32_t count, void* destination);
+void release_file(MemoryFile* file);
+// Sets pcx_width and pcx_height from the header; both 0 when the file is missing or damaged.
+// Returns true when the size is usable.
+bool read_pcx_size(const char* path);
+// Decodes into a caller-owned width x height buffer. Returns false (buffer cleared to 0) when
+// the file is missing or damaged; the reason has been printed.
+bool load_pcx(const char* path, Pixel565* destination, std::int32_t width, std::int32_t height);
+// read_pcx_size + allocate + load_pcx at natural size into `image` (frees what it held).
+bool load_image_natural(const char* path, Image* image);
