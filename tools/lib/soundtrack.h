@@ -1,0 +1,6 @@
+// soundtrack.h -- our own soundtrack, written as an XM module.
+#pragma once
+#include <string>
+
+// Writes the demo's soundtrack to `path`. Returns false (with a message on stderr) on failure.
+bool write_soundtrack(const std::string& path);
