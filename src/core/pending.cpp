@@ -28,45 +28,13 @@
 
 #define W __attribute__((weak))
 
-// core
-W std::int32_t screen_width, screen_height, screen_bits, pixel_bytes, centre_x, centre_y;
-W Pixel565* draw_buffer; W Pixel565* shown_buffer; W Pixel565* work_buffer; W Pixel565* framebuffer;
-W void swap_draw_and_work() {}
-W void swap_draw_and_shown() {}
-W Image digit_glyphs[kDigitCount]; W Image button_images[kButtonCount];
-W std::int32_t draw_order[1000];
-W void engine_init() {}
-W void engine_shutdown() {}
-W int engine_run() { return 0; }
-W void run_frame() {}
-W int frame_exit_test() { return 0; }
-W void engine_reset_state() {}
+// core (the tick)
 W std::atomic<std::int32_t> tick_divider, quarter_ticks, tick_clock, second_ticks, ticks_per_second, frames_counted,
     frames_per_second;
 W void install_tick() {}
 W void tick() {}
 W void count_frame() {}
 W void tick_reset_state() {}
-
-// platform
-W std::uint8_t mode_is_set; W std::uint8_t info_pool[1024];
-W std::uint8_t* vbe_controller_info() { return nullptr; }
-W VideoMode* vbe_set_mode(std::int32_t, std::int32_t, std::int32_t) { return nullptr; }
-W VideoMode* vbe_restore(VideoMode*) { return nullptr; }
-W void set_grey_ramp() {}
-W void present_frame() {}
-W void video_reset_state() {}
-W volatile std::uint8_t KeyState[256];
-W std::int32_t mouse_x, mouse_y, mouse_buttons, left_latch, right_latch;
-W void install_keyboard() {}
-W void restore_keyboard() {}
-W int key_pressed(std::uint8_t) { return 0; }
-W int key_held(std::uint8_t) { return 0; }
-W void set_mouse_range(std::int32_t, std::int32_t) {}
-W void poll_mouse() {}
-W int left_clicked() { return 0; }
-W int right_clicked() { return 0; }
-W void input_reset_state() {}
 
 // scene
 W SceneBlock scene;

@@ -34,6 +34,7 @@ struct VbeBiosConfig {
         {0x112, 640, 480, 32}, {0x117, 1024, 768, 16}};
     bool refuse_set_mode = false;      // 4F02h answers AH = 1
     bool refuse_mapping = false;       // DPMI 0800h fails
+    bool refuse_dos_memory = false;    // DPMI 0100h fails
 };
 
 struct HostConfig {
@@ -50,6 +51,7 @@ struct HostConfig {
     bool vsync = true;
     bool no_sound = false;
     std::string work_dir;         // -C DIR, already applied by the command line
+    std::string title = "demo";   // window title
     VbeBiosConfig bios;
 };
 
@@ -64,6 +66,10 @@ bool host_is_headless();
 [[noreturn]] void host_exit(int status);
 // Number of frames presented so far (the frame number of the next present).
 long host_frame_number();
+// Checks a scripted-input file; false with "FILE:LINE: reason" in *error when a line is malformed.
+bool host_check_input_script(const std::string& path, std::string* error);
+// The mode the emulated card shows: 3 for text, else the VBE mode number that was set (tests).
+int host_video_mode();
 
 // ---------------------------------------------------------------------------------------------
 // Emulated memory. Linear addresses below 1 MiB are the conventional memory; the mapped linear

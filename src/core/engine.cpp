@@ -1,0 +1,224 @@
+// engine.cpp -- the start-up order, the main loop and the shutdown order.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "core/engine.h"
+#include "core/tick.h"
+#include "editor/editor.h"
+#include "host/host.h"
+#include "music/playback.h"
+#include "music/timeline.h"
+#include "platform/input.h"
+#include "platform/video.h"
+#include "render/blitter.h"
+#include "render/effects.h"
+#include "render/filters.h"
+#include "render/light.h"
+#include "render/pixels.h"
+#include "render/radial.h"
+#include "render/ripple.h"
+#include "scene/interpolate.h"
+#include "scene/pcx.h"
+#include "scene/prescale.h"
+#include "scene/scene.h"
+#include "scene/script.h"
+
+namespace {
+constexpr const char* kContactAddress = "demo-engine@example.org";
+VideoMode* video_mode_record = nullptr;
+
+// The music kit and its timer run from the first start-up step; every early exit stops them.
+[[noreturn]] void end_early(int status) {
+    if (music_ready) shutdown_music();
+    host_exit(status);
+}
+
+// A built-in picture that does not load means the data folder is incomplete.
+[[noreturn]] void missing_picture(const char* path) {
+    if (mode_is_set) {
+        restore_keyboard();
+        vbe_restore(video_mode_record);
+    }
+    con_printf("Cannot load the picture %s: this data folder is incomplete.\n"
+               "Make a complete one with `demo-assets new DIR` and run the program there (-C DIR).\n",
+               path);
+    end_early(1);
+}
+
+void load_builtin(const char* path, Image* image) {
+    if (!load_image_natural(path, image)) missing_picture(path);
+}
+
+Pixel565* allocate_screen() {
+    auto* p = static_cast<Pixel565*>(std::malloc(std::size_t(screen_width) * std::size_t(screen_height) *
+                                                 std::size_t(pixel_bytes)));
+    if (!p) {
+        con_write("Not enough memory for the screen buffers\n");
+        end_early(1);
+    }
+    return p;
+}
+}  // namespace
+
+void engine_init() {
+    con_write("Initializing Demo - Engine\n");
+    con_write("Checking VESA 2.0 ... ");
+    const std::uint8_t* info = vbe_controller_info();
+    if (!info) {
+        con_write("Can't find VESA bios extentions\n");
+        end_early(0);
+    }
+    const std::int16_t version = std::int16_t(info[4] | (info[5] << 8));
+    if (version < 512) {
+        con_write("VESA bios extention 2.0 or better needed\n");
+        end_early(0);
+    }
+    con_write("Found\n");
+    con_write("Now I'm busy ... \n");
+
+    screen_width = 320;
+    screen_height = 240;
+    screen_bits = 16;
+    centre_x = 160;
+    centre_y = 120;
+    pixel_bytes = 2;
+
+    draw_buffer = allocate_screen();
+    shown_buffer = allocate_screen();
+    work_buffer = allocate_screen();
+
+    build_radial_order();
+    light_setup();
+    allocate_ripple_map();
+    build_ripple_tables(10.0f, 10.0f);
+    build_render_tables();
+    build_mix_tables();
+
+    for (int i = 0; i < kDigitCount; ++i) load_builtin(digit_glyph_files[i], &digit_glyphs[i]);
+    for (int i = 0; i < kButtonCount; ++i) load_builtin(button_image_files[i], &button_images[i]);
+    con_write("Done");
+}
+
+void engine_shutdown() {
+    free_ripple_map();
+    std::free(draw_buffer);
+    draw_buffer = nullptr;
+    if (music_ready) shutdown_music();
+}
+
+int frame_exit_test() {
+    // Both tests run every time, so a waiting Esc is consumed even when time alone ends the run.
+    const bool time_up = presentation_mode && scene.current_time >= scene.start_time + 12700;
+    const bool escape = key_pressed(1) == 1;
+    return (time_up || escape) ? 1 : 0;
+}
+
+void run_frame() {
+    swap_draw_and_shown();
+    poll_mouse();
+    update_scene_clock();
+    interpolate_objects(scene.current_time);
+
+    const std::int32_t count = scene.object_count;
+    for (std::int32_t i = 0; i < count && i < kMaxObjects; ++i) {
+        const std::int32_t layer = scene.object_states[i].layer;
+        // A layer outside the table would write past it; such an object is not drawn.
+        if (layer >= 0 && layer < 1000) draw_order[layer] = i;
+    }
+
+    if (count > kControlObject) {
+        const Keyframe& control = scene.object_states[kControlObject];
+        frame_pan_x = control.pan_x;
+        frame_pan_y = control.pan_y;
+        frame_zoom = control.zoom;
+        frame_blur_level = control.effect_a;
+        frame_light_level = control.effect_b;
+    } else {
+        frame_zoom = kNeutralZoom;
+    }
+
+    for (std::int32_t k = 0; k < count && k < kMaxObjects; ++k) {
+        const std::int32_t index = draw_order[k];
+        if (index < 0 || index >= kMaxObjects) continue;
+        const Keyframe& s = scene.object_states[index];
+        // A sprite number outside the table has no picture to draw.
+        if (s.sprite >= 0 && s.sprite < kMaxSprites) {
+            blit_sprite(draw_buffer, s.x, s.y, s.x + s.width - 1, s.y + s.height - 1, scene.sprites[s.sprite], s.opacity);
+        }
+        if (s.ripple > 0) object_ripple(s.ripple);
+    }
+
+    if (frame_light_level > 0) {
+        light_pass(draw_buffer, work_buffer, frame_light_level);
+        swap_draw_and_work();
+    }
+    if (frame_blur_level > 0) {
+        radial_blur_pass(draw_buffer, frame_blur_level);
+        radial_blur_pass(draw_buffer, frame_blur_level);
+    }
+    camera_to_neutral();
+
+    draw_editor_overlay();
+    editor_controller();
+    apply_screen_effects();
+    if (overlay_visible == 1 || marks_visible != 0) draw_status_numbers();
+    present_frame();
+    editor_key_commands();
+    count_frame();
+}
+
+int engine_run() {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    setup_music();
+    engine_init();
+    install_tick();
+    con_write("OK\n");
+
+    video_mode_record = vbe_set_mode(640, 480, screen_bits);
+    if (!video_mode_record) {
+        // No 640 x 480 16-bit mode (or the card refused it): back to a readable screen and out.
+        CpuRegs in, out;
+        in.eax = 0x0003;
+        int386(0x10, &in, &out);
+        con_write("No 640 x 480 16-bit video mode with a linear framebuffer found\n");
+        end_early(1);
+    }
+    framebuffer = reinterpret_cast<Pixel565*>(video_mode_record->framebuffer);
+    quarter_ticks = 0;
+    set_grey_ramp();
+    install_keyboard();
+    tick_divider = 0;
+    set_mouse_range(320, 240);
+    drag_mode = 0;
+    overlay_visible = 1;
+    trail_on = 0;
+    set_pattern_rows();
+    set_default_scene();
+    load_builtin(scene.sprites[0].name, &scene.sprites[0]);
+    prepare_digit_glyphs();
+    selected_object = 0;
+    build_ripple_map();
+    load_script();
+    set_mouse_range(320, 240);
+    camera_to_neutral();
+    prescale_sprites();
+    clock_offset = 0;
+    std::memset(draw_buffer, 0, 153600);
+    if (presentation_mode) {
+        overlay_visible = 0;
+        marks_visible = 0;
+        scene.current_time = scene.start_time;
+        toggle_playback();
+    }
+
+    host_begin_frames();
+    while (!frame_exit_test()) run_frame();
+
+    restore_keyboard();
+    vbe_restore(video_mode_record);
+    if (!presentation_mode) save_script();
+    engine_shutdown();
+    con_printf("\ncontact: %s\n", kContactAddress);
+    con_write("\n\nThat's all, folks ...\n");
+    return 0;
+}

@@ -1,0 +1,181 @@
+// host_files.cpp -- DOS file services over the host file system, with DOS's case-insensitive
+// name resolution, and the directory search.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include "host/host_internal.h"
+
+namespace {
+std::set<int> open_handles;
+
+std::vector<std::string> split_path(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char ch : path) {
+        if (ch == '/' || ch == '\\') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir == "/") return "/" + name;
+    return dir + "/" + name;
+}
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of `dir` whose name equals `name` without regard to letter case; the exact name
+// wins, then the first in byte order, so the choice never depends on directory order.
+std::string match_component(const std::string& dir, const std::string& name) {
+    const std::string listed = dir.empty() ? "." : dir;
+    if (exists(join(dir, name))) return name;
+    DIR* d = ::opendir(listed.c_str());
+    if (!d) return name;
+    std::string best;
+    while (dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0 && (best.empty() || best > e->d_name)) best = e->d_name;
+    }
+    ::closedir(d);
+    return best.empty() ? name : best;
+}
+
+std::string resolve(const char* path) {
+    std::string p = path ? path : "";
+    std::string out = (!p.empty() && (p[0] == '/' || p[0] == '\\')) ? "/" : "";
+    for (const std::string& part : split_path(p)) {
+        if (part == "." || part == "..") {
+            out = join(out, part);
+            continue;
+        }
+        out = join(out, match_component(out, part));
+    }
+    return out.empty() ? "." : out;
+}
+}  // namespace
+
+void files_reset() {
+    for (int fd : open_handles) ::close(fd);
+    open_handles.clear();
+}
+
+std::string dos_resolve(const char* path) { return resolve(path); }
+
+int dos_open(const char* path, DosOpen mode) {
+    const std::string real = resolve(path);
+    int flags = O_RDONLY;
+    if (mode == DosOpen::Write) flags = O_WRONLY | O_CREAT | O_TRUNC;
+    if (mode == DosOpen::ReadWrite) flags = O_RDWR;
+    if (mode == DosOpen::Read && is_directory(real)) return -1;
+    const int fd = ::open(real.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    open_handles.insert(fd);
+    return fd;
+}
+
+int dos_read(int handle, void* buffer, int count) {
+    if (!open_handles.count(handle) || count < 0) return -1;
+    int done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(handle, static_cast<char*>(buffer) + done, std::size_t(count - done));
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += int(n);
+    }
+    return done;
+}
+
+int dos_write(int handle, const void* buffer, int count) {
+    if (!open_handles.count(handle) || count < 0) return -1;
+    int done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(handle, static_cast<const char*>(buffer) + done, std::size_t(count - done));
+        if (n <= 0) return -1;
+        done += int(n);
+    }
+    return done;
+}
+
+long dos_seek(int handle, long offset, int whence) {
+    if (!open_handles.count(handle)) return -1;
+    const off_t r = ::lseek(handle, offset, whence);
+    return r < 0 ? -1 : long(r);
+}
+
+bool dos_commit(int handle) { return open_handles.count(handle) && ::fsync(handle) == 0; }
+
+bool dos_close(int handle) {
+    if (!open_handles.erase(handle)) return false;
+    return ::close(handle) == 0;
+}
+
+bool dos_rename(const char* from, const char* to) {
+    return ::rename(resolve(from).c_str(), resolve(to).c_str()) == 0;
+}
+
+bool dos_delete(const char* path) { return ::unlink(resolve(path).c_str()) == 0; }
+
+bool dos_mkdir(const char* path) {
+    const std::string real = resolve(path);
+    if (is_directory(real)) return true;
+    return ::mkdir(real.c_str(), 0755) == 0;
+}
+
+bool dos_exists(const char* path) { return exists(resolve(path)); }
+
+bool dos_findfirst(const char* pattern, int attributes, DosFind* find) {
+    (void)attributes;  // ordinary files only: directories and others are never listed
+    find->entries.clear();
+    find->next = 0;
+    find->name[0] = 0;
+    std::string p = pattern ? pattern : "";
+    const std::size_t slash = p.find_last_of("/\\");
+    const std::string dir_part = slash == std::string::npos ? "" : p.substr(0, slash);
+    const std::string mask = slash == std::string::npos ? p : p.substr(slash + 1);
+    const std::string dir = dir_part.empty() ? "." : resolve(dir_part.c_str());
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() >= sizeof find->name) continue;
+        if (::fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
+        struct stat st;
+        if (::stat(join(dir, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        find->entries.push_back(name);
+    }
+    ::closedir(d);
+    // A fixed order (by name) keeps runs repeatable on every file system.
+    std::sort(find->entries.begin(), find->entries.end());
+    return dos_findnext(find);
+}
+
+bool dos_findnext(DosFind* find) {
+    if (find->next >= find->entries.size()) {
+        find->name[0] = 0;
+        return false;
+    }
+    const std::string& n = find->entries[find->next++];
+    std::memcpy(find->name, n.c_str(), n.size() + 1);
+    return true;
+}

@@ -1,0 +1,71 @@
+// host_wav.cpp -- what is heard, appended to a 16-bit stereo PCM WAV file; the header's sizes
+// are filled in when the file is closed.
+#include <cstdio>
+#include <mutex>
+#include "host/host_internal.h"
+
+namespace {
+std::mutex wav_mutex;
+std::FILE* wav = nullptr;
+std::string wav_path;
+int wav_rate = 0;          // 0: not yet known (no audio opened yet)
+std::uint64_t wav_frames = 0;
+
+void le16(std::uint8_t* p, std::uint32_t v) { p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); }
+void le32(std::uint8_t* p, std::uint32_t v) { le16(p, v & 0xFFFF); le16(p + 2, v >> 16); }
+
+void write_header() {
+    std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                          16, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 16, 0,
+                          'd', 'a', 't', 'a', 0, 0, 0, 0};
+    const int rate = wav_rate > 0 ? wav_rate : 48000;
+    const std::uint64_t data = wav_frames * 4;
+    le32(h + 4, std::uint32_t(36 + data));
+    le32(h + 24, std::uint32_t(rate));
+    le32(h + 28, std::uint32_t(rate * 4));
+    le32(h + 40, std::uint32_t(data));
+    std::fseek(wav, 0, SEEK_SET);
+    std::fwrite(h, 1, sizeof h, wav);
+    std::fseek(wav, 0, SEEK_END);
+}
+}  // namespace
+
+void wav_set_rate(int rate) {
+    std::lock_guard<std::mutex> lock(wav_mutex);
+    // The file takes the rate of the first output opened; later samples are appended as they come.
+    if (wav && rate > 0 && wav_frames == 0) {
+        wav_rate = rate;
+        write_header();
+    }
+}
+
+void wav_open(const std::string& path) {
+    std::lock_guard<std::mutex> lock(wav_mutex);
+    if (wav) std::fclose(wav);
+    wav_path = path;
+    wav = std::fopen(path.c_str(), "wb");
+    wav_rate = 0;
+    wav_frames = 0;
+    if (!wav) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return;
+    }
+    write_header();
+}
+
+void wav_append(const std::int16_t* frames, int count) {
+    std::lock_guard<std::mutex> lock(wav_mutex);
+    if (!wav || count <= 0) return;
+    std::vector<std::uint8_t> bytes(std::size_t(count) * 4);
+    for (std::size_t i = 0; i < std::size_t(count) * 2; ++i) le16(&bytes[i * 2], std::uint16_t(frames[i]));
+    std::fwrite(bytes.data(), 1, bytes.size(), wav);
+    wav_frames += std::uint64_t(count);
+}
+
+void wav_close() {
+    std::lock_guard<std::mutex> lock(wav_mutex);
+    if (!wav) return;
+    write_header();
+    std::fclose(wav);
+    wav = nullptr;
+}
