@@ -143,18 +143,10 @@ W void object_ripple(std::int32_t) {}
 W void apply_screen_effects() {}
 W void effects_reset_state() {}
 
-// editor
-W std::int32_t selected_object; W std::uint8_t drag_mode; W std::int32_t drag_object; W Keyframe* drag_key;
-W std::int32_t grab_mouse_x, grab_mouse_y, grab_x, grab_y, grab_width, grab_height;
-W std::uint8_t overlay_visible, marks_visible;
-W char file_names[1000][100]; W std::int32_t file_count, file_page_start;
-W void editor_controller() {}
-W void draw_editor_overlay() {}
-W void draw_status_numbers() {}
-W void draw_clock_numbers() {}
-W void editor_key_commands() {}
-W std::int32_t choose_loaded_sprite() { return 0; }
-W void draw_sprite_grid(std::int32_t) {}
-W void add_sprite_from_directory() {}
-W void build_file_page(Pixel565*) {}
-W void editor_reset_state() {}
+// host services the editor calls (the host layer defines them)
+W bool dos_findfirst(const char*, int, DosFind*) { return false; }
+W bool dos_findnext(DosFind*) { return false; }
+W void con_printf(const char*, ...) {}
+W void host_reset_for_tests(const HostConfig&) {}
+W void host_mouse_set(int, int, int) {}
+W void host_keyboard_byte(std::uint8_t) {}

@@ -32,3 +32,85 @@ void add_sprite_from_directory();
 void build_file_page(Pixel565* target);
 
 void editor_reset_state();  // tests
+
+// ---------------------------------------------------------------------------------------------
+// The editor's tables, as data. Drawing and hit testing read the same positions.
+
+constexpr int kControlPositionCount = 39;
+constexpr int kPanelControlCount = 29;
+constexpr int kPickerColumns = 8;
+constexpr int kPickerRows = 6;
+constexpr int kPickerCell = 40;
+constexpr int kPickerPage = kPickerColumns * kPickerRows;  // 48
+constexpr int kMaxFileNames = 1000;
+
+// Colours of the overlay's marks and numbers.
+constexpr std::int32_t kWhite = 0xFFFF;
+constexpr std::int32_t kPink = 0xF0F0;
+constexpr std::int32_t kRed = 0xF800;
+constexpr std::int32_t kBlue = 0x003F;
+
+// The overlay's pictures in drawing order: which control_positions entry, which button image.
+struct OverlayImage { std::int32_t position; std::int32_t image; };
+extern const OverlayImage overlay_images[kControlPositionCount];
+// The control_positions entry of the keyframe indicator (drawn last, only on a keyframe).
+constexpr int kKeyfPosition = 8;
+
+// The panel's controls in the order a press is offered to them.
+enum class ControlAction : std::uint8_t {
+    Copy, DeleteRange, OrigSize, RangeStart, RangeEnd, AddSprite, DeleteObject, Duplicate, MarksOnOff,
+    PanYUp, PanYDown, PanXUp, PanXDown, ZoomUp, ZoomDown, OpacityUp, OpacityDown, Next, RippleUp,
+    RippleDown, EffectAUp, EffectADown, EffectBUp, EffectBDown, LayerUp, LayerDown, AddObject,
+    TimeBar, Play
+};
+struct PanelControl {
+    ControlAction action;
+    std::int32_t position;      // control_positions entry; -1 for the time bar
+    std::int32_t image;         // ButtonIndex giving the box size; -1 for the time bar
+    bool needs_objects;         // exists only while object_count > 0
+    const char* label;          // for the reference card
+};
+extern const PanelControl panel_controls[kPanelControlCount];
+
+// The time bar's sensitive area and its hover outline.
+constexpr std::int32_t kTimeBarX0 = 52, kTimeBarX1 = 268, kTimeBarY0 = 212, kTimeBarY1 = 221;
+
+// Every key the editor reads (the keyboard's reference card).
+enum class KeyTest : std::uint8_t { Press, Held, PressWithCtrl };
+struct EditorKey {
+    const char* name;
+    std::uint8_t scan_code;
+    KeyTest test;
+    const char* action;
+};
+constexpr int kEditorKeyCount = 17;
+extern const EditorKey editor_keys[kEditorKeyCount];
+
+// The function keys that flip an effect switch (F9 steps echo_mode instead).
+struct EffectSwitchKey { std::uint8_t scan_code; std::uint8_t* flag; };
+constexpr int kEffectSwitchKeyCount = 5;
+extern const EffectSwitchKey effect_switch_keys[kEffectSwitchKeyCount];
+
+// ---------------------------------------------------------------------------------------------
+// Helpers shared by the editor's files.
+
+// True when `object` names an existing object.
+bool editor_object_exists(std::int32_t object);
+// The object whose state the overlay shows: the selection, kept inside the table.
+std::int32_t editor_shown_object();
+// Brings a selection past the last object back to the last object (panel mode, before any
+// control acts).
+void editor_settle_selection();
+// Ends a drag (drag_mode 0) and forgets its keyframe.
+void editor_end_drag();
+// Listener installed in keyframe_freed_hook: a drag whose keyframe is freed ends.
+void editor_keyframe_freed(const Keyframe* freed);
+// The four white pixels around the mouse (the pixel under it is left alone).
+void draw_mouse_cross(Pixel565* buffer);
+// Draws a decimal number exactly as draw_number does, with the digit glyphs' 10 x 10 sampling
+// cached per digit (rebuilt when a glyph image changes).
+void overlay_number(Pixel565* buffer, std::int32_t x, std::int32_t y, std::int32_t value, std::int32_t colour);
+// Clears the 640 x 480 framebuffer (when one is mapped).
+void clear_framebuffer();
+// Frames left in which the "sprite table full" outline is drawn.
+extern std::int32_t refused_flash_frames;

@@ -1,0 +1,118 @@
+// overlay.cpp -- what the editor draws over the scene: buttons, counters, time and range bars,
+// status numbers, sprite preview and the mouse cross.
+#include <cstdint>
+#include "core/engine.h"
+#include "core/tick.h"
+#include "editor/editor.h"
+#include "music/playback.h"
+#include "music/timeline.h"
+#include "platform/input.h"
+#include "render/blitter.h"
+#include "render/pixels.h"
+#include "scene/objects.h"
+
+namespace {
+
+// Position p of a time on the 216-pixel slider. A script may carry a loop_length of 0 or less;
+// the slider then stays at its left end instead of dividing by zero.
+std::int32_t slider_offset(std::int32_t time) {
+    if (scene.loop_length <= 0) return 0;
+    const std::int64_t span = static_cast<std::int64_t>(time - scene.start_time) * 216;
+    return static_cast<std::int32_t>(span / scene.loop_length);
+}
+
+void blit_at(std::int32_t position, const Image& image, const Image& box) {
+    const ControlPosition p = control_positions[position];
+    if (image.pixels == nullptr || box.width <= 0 || box.height <= 0) return;
+    blit_sprite(draw_buffer, p.x, p.y, p.x + box.width - 1, p.y + box.height - 1, image, 63);
+}
+
+void draw_time_bar() {
+    const std::int32_t p = slider_offset(scene.current_time);
+    draw_framed_box(draw_buffer, 41, 210, 279, 230, 0xCE72, 0xA294);
+    draw_framed_box(draw_buffer, 50, 215, 270, 218, 0x7BCF, 0xFFFF);
+    draw_framed_box(draw_buffer, 50 + p, 212, 54 + p, 221, 0x528A, 0xA514);
+}
+
+void draw_range_bar() {
+    const std::int32_t a = 52 + slider_offset(scene.range_start);
+    const std::int32_t b = 52 + slider_offset(scene.range_end);
+    if (b < a) return;
+    draw_outline(draw_buffer, a, 224, b, 228, kWhite);
+    for (std::int32_t x = a + 2; x < b; x += 2) {
+        if (x >= 0 && x < kScreenW) draw_buffer[226 * kScreenW + x] = 0xFFFF;
+    }
+}
+
+void draw_field_numbers() {
+    const Keyframe& s = scene.object_states[editor_shown_object()];
+    const Keyframe& c = scene.object_states[kControlObject];
+    overlay_number(draw_buffer, 53, 194, s.opacity, kWhite);
+    overlay_number(draw_buffer, 103, 194, s.ripple / ripple_unit, kWhite);
+    overlay_number(draw_buffer, 83, 9, s.layer, kWhite);
+    overlay_number(draw_buffer, 153, 194, c.effect_a, kWhite);
+    overlay_number(draw_buffer, 153, 174, c.effect_b, kWhite);
+    overlay_number(draw_buffer, 203, 194, c.zoom / view_unit, kWhite);
+    overlay_number(draw_buffer, 203, 174, c.pan_y / view_unit, kWhite);
+    overlay_number(draw_buffer, 203, 154, c.pan_x / view_unit, kWhite);
+}
+
+}  // namespace
+
+void draw_editor_overlay() {
+    if (overlay_visible != 1) return;
+    for (const OverlayImage& entry : overlay_images) {
+        if (entry.position == kKeyfPosition) {
+            const std::int32_t shown = editor_shown_object();
+            if (!editor_object_exists(shown) || !has_keyframe_at(shown, scene.current_time)) continue;
+            blit_at(entry.position, button_images[BTN_KEYF], button_images[BTN_KEYF]);
+        } else if (entry.image == BTN_PLAY) {
+            // `playing` replaces `play` while the clock runs, in the `play` image's box.
+            const Image& shown = clock_running == 1 ? button_images[BTN_PLAYING] : button_images[BTN_PLAY];
+            blit_at(entry.position, shown, button_images[BTN_PLAY]);
+        } else {
+            blit_at(entry.position, button_images[entry.image], button_images[entry.image]);
+        }
+    }
+    overlay_number(draw_buffer, 15, 134, scene.range_start - scene.start_time + 1, kWhite);
+    overlay_number(draw_buffer, 15, 174, scene.range_end - scene.start_time + 1, kWhite);
+    overlay_number(draw_buffer, 282, 195, scene.current_time - scene.start_time + 1, kWhite);
+    overlay_number(draw_buffer, 282, 217, scene.loop_length, kWhite);
+    draw_time_bar();
+    draw_range_bar();
+    if (scene.object_count > 0) draw_field_numbers();
+}
+
+void draw_clock_numbers() {
+    locate_music_position();
+    overlay_number(draw_buffer, 0, 0, cursor_position, kWhite);
+    overlay_number(draw_buffer, 0, 10, cursor_row, kWhite);
+    overlay_number(draw_buffer, 0, 20, cursor_position_time, kWhite);
+    overlay_number(draw_buffer, 0, 30, scene.current_time, kWhite);
+}
+
+void draw_status_numbers() {
+    if (marks_visible == 0 && overlay_visible == 0) return;
+    overlay_number(draw_buffer, 280, 0, frames_per_second.load(), kBlue);
+    const Keyframe& state = scene.object_states[editor_shown_object()];
+    if (scene.object_count > 0) {
+        if (overlay_visible == 1) {
+            // A state can name a sprite the table does not hold (a damaged script): no preview then.
+            if (state.sprite >= 0 && state.sprite < scene.sprite_count && state.sprite < kMaxSprites &&
+                scene.sprites[state.sprite].pixels != nullptr) {
+                blit_sprite(draw_buffer, 200, 10, 239, 49, scene.sprites[state.sprite], 63);
+            }
+            draw_outline(draw_buffer, 200, 10, 239, 49, kWhite);
+        }
+        overlay_number(draw_buffer, 230, 0, selected_object, kBlue);
+    }
+    overlay_number(draw_buffer, 250, 0, scene.object_count, kBlue);
+    overlay_number(draw_buffer, 150, 0, state.x, kPink);
+    overlay_number(draw_buffer, 180, 0, state.y, kPink);
+    overlay_number(draw_buffer, 50, 0, play_status.position, kWhite);
+    overlay_number(draw_buffer, 50, 10, play_status.pattern, kWhite);
+    overlay_number(draw_buffer, 50, 20, play_status.row, kWhite);
+    overlay_number(draw_buffer, 50, 30, clock_offset, kWhite);
+    draw_clock_numbers();
+    draw_mouse_cross(draw_buffer);
+}

@@ -1,0 +1,174 @@
+// pickers.cpp -- the two full-screen sprite pickers: a grid of the loaded sprites, and a grid of
+// thumbnails of DATA/PCX/*.pcx from which a new sprite is added.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "core/engine.h"
+#include "core/tick.h"
+#include "editor/editor.h"
+#include "host/host.h"
+#include "platform/input.h"
+#include "platform/video.h"
+#include "render/blitter.h"
+#include "render/pixels.h"
+#include "scene/pcx.h"
+
+namespace {
+
+constexpr const char* kPickerDirectory = "DATA/PCX/";
+constexpr const char* kPickerPattern = "DATA/PCX/*.pcx";
+constexpr int kFlashFrames = 35;  // half a second of red outline after a refused addition
+
+void clear_screen_buffer(Pixel565* buffer) {
+    if (buffer != nullptr) std::memset(buffer, 0, sizeof(Pixel565) * kScreenPixels);
+}
+
+void store_file_name(std::int32_t k, const char* found) {
+    if (k < 0 || k >= kMaxFileNames) return;
+    // "DATA/PCX/" + the name as found, cut to the entry's 100 bytes with its NUL.
+    char* entry = file_names[k];
+    const std::size_t prefix = std::strlen(kPickerDirectory);
+    std::memcpy(entry, kPickerDirectory, prefix);
+    std::size_t n = 0;
+    while (found[n] != '\0' && prefix + n < sizeof file_names[k] - 1) {
+        entry[prefix + n] = found[n];
+        ++n;
+    }
+    std::memset(entry + prefix + n, 0, sizeof file_names[k] - prefix - n);
+}
+
+struct PickerResult {
+    std::int32_t cell;
+    bool chosen;
+};
+
+// One modal loop over `count` entries; `rebuild` draws the page starting at its argument into
+// work_buffer. Returns the cell of the last pass and whether it ended with a choice.
+template <typename Rebuild>
+PickerResult run_picker(std::int32_t count, Rebuild rebuild) {
+    std::int32_t page = 0;
+    for (;;) {
+        swap_draw_and_shown();
+        std::memcpy(draw_buffer, work_buffer, sizeof(Pixel565) * kScreenPixels);
+        poll_mouse();
+        draw_mouse_cross(draw_buffer);
+        const std::int32_t column = mouse_x / kPickerCell, row = mouse_y / kPickerCell;
+        const std::int32_t cell = page + column + kPickerColumns * row;
+        if (cell < count) {
+            draw_outline(draw_buffer, kPickerCell * column, kPickerCell * row, kPickerCell * column + kPickerCell - 1,
+                         kPickerCell * row + kPickerCell - 1, kWhite);
+        }
+        present_frame();
+        editor_key_commands();
+        count_frame();
+        const bool chosen = left_clicked() != 0;
+        if (right_clicked()) {
+            page += kPickerPage;
+            if (page >= count) page = 0;
+            rebuild(page);
+        }
+        if (key_pressed(SC_ESC)) return {cell, chosen && cell < count};
+        if (chosen && cell < count) return {cell, true};
+    }
+}
+
+}  // namespace
+
+void draw_sprite_grid(std::int32_t first) {
+    clear_framebuffer();
+    clear_screen_buffer(shown_buffer);
+    clear_screen_buffer(work_buffer);
+    for (std::int32_t k = 0; first + k < scene.sprite_count && first + k < kMaxSprites; ++k) {
+        const std::int32_t column = k % kPickerColumns, row = k / kPickerColumns;
+        if (row >= kPickerRows) break;  // below the buffer: the blitter would clip it away
+        const SpriteImage& sprite = scene.sprites[first + k];
+        if (sprite.pixels == nullptr) continue;
+        blit_sprite(work_buffer, kPickerCell * column, kPickerCell * row, kPickerCell * column + kPickerCell - 1,
+                    kPickerCell * row + kPickerCell - 1, sprite, 63);
+    }
+}
+
+void build_file_page(Pixel565* target) {
+    Pixel565* thumbnail = static_cast<Pixel565*>(std::calloc(kPickerCell * kPickerCell, sizeof(Pixel565)));
+    clear_screen_buffer(target);
+    DosFind find;
+    bool found = dos_findfirst(kPickerPattern, 0, &find);
+    std::int32_t k = 0;
+    // The listing stops at the table's 1000 names.
+    while (found && k < file_page_start && k < kMaxFileNames) {
+        store_file_name(k, find.name);
+        k += 1;
+        found = dos_findnext(&find);
+    }
+    std::int32_t column = 0, row = 0;
+    while (found && row < kPickerRows && k < kMaxFileNames) {
+        store_file_name(k, find.name);
+        if (thumbnail != nullptr && target != nullptr) {
+            load_pcx(file_names[k], thumbnail, kPickerCell, kPickerCell);
+            for (int y = 0; y < kPickerCell; ++y) {
+                std::memcpy(target + (kPickerCell * row + y) * kScreenW + kPickerCell * column,
+                            thumbnail + y * kPickerCell, sizeof(Pixel565) * kPickerCell);
+            }
+        }
+        k += 1;
+        column += 1;
+        if (column == kPickerColumns) {
+            column = 0;
+            row += 1;
+        }
+        found = dos_findnext(&find);
+    }
+    while (found && k < kMaxFileNames) {
+        store_file_name(k, find.name);
+        k += 1;
+        found = dos_findnext(&find);
+    }
+    file_count = k;
+    std::free(thumbnail);
+}
+
+std::int32_t choose_loaded_sprite() {
+    draw_sprite_grid(0);
+    const std::int32_t count = scene.sprite_count;
+    const PickerResult result = run_picker(count, [](std::int32_t page) { draw_sprite_grid(page); });
+    clear_framebuffer();
+    clear_screen_buffer(shown_buffer);
+    return result.chosen ? result.cell : -1;
+}
+
+void add_sprite_from_directory() {
+    clear_framebuffer();
+    clear_screen_buffer(shown_buffer);
+    file_page_start = 0;
+    build_file_page(work_buffer);
+    const PickerResult result = run_picker(file_count, [](std::int32_t page) {
+        file_page_start = page;
+        build_file_page(work_buffer);
+    });
+    if (result.chosen) {
+        const char* name = file_names[result.cell];
+        const std::int32_t q = scene.sprite_count;
+        if (q >= kMaxSprites) {
+            con_printf("Sprite table full (%d sprites): %s not added\n", q, name);
+            refused_flash_frames = kFlashFrames;
+        } else if (!read_pcx_size(name) || pcx_width <= 0 || pcx_height <= 0) {
+            con_printf("No usable picture in %s: not added\n", name);
+            refused_flash_frames = kFlashFrames;
+        } else {
+            SpriteImage& sprite = scene.sprites[q];
+            std::memcpy(sprite.name, file_names[result.cell], kNameBytes);
+            sprite.width = pcx_width;
+            sprite.height = pcx_height;
+            // An entry past sprite_count holds no picture of ours (a loaded script leaves only
+            // meaningless slots there), so it is overwritten, not freed.
+            sprite.pixels = static_cast<Pixel565*>(
+                std::calloc(static_cast<std::size_t>(sprite.width) * sprite.height, sizeof(Pixel565)));
+            if (sprite.pixels != nullptr) {
+                load_pcx(sprite.name, sprite.pixels, sprite.width, sprite.height);
+                scene.sprite_count = q + 1;
+            }
+        }
+    }
+    clear_framebuffer();
+    clear_screen_buffer(shown_buffer);
+}
