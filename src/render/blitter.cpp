@@ -1,0 +1,210 @@
+// blitter.cpp -- draws an image stretched or shrunk into a box through the frame's camera: an
+// exact-size copy, an enlarging nearest-pixel path and a reducing averaging path.
+#include "render/blitter.h"
+
+#include <algorithm>
+#include <cmath>
+#include "render/pixels.h"
+#include "render/row_kernels.h"
+
+namespace {
+constexpr std::int32_t kViewUnit = 2048;
+constexpr std::int32_t kNeutralZoom = kViewUnit * 128;
+constexpr std::int64_t kCoordLimit = std::int64_t{1} << 30;  // camera results are held within this
+}  // namespace
+
+std::int32_t frame_pan_x = 0;
+std::int32_t frame_pan_y = 0;
+std::int32_t frame_zoom = kNeutralZoom;
+std::int32_t frame_blur_level = 0;
+std::int32_t frame_light_level = 0;
+
+void camera_to_neutral() {
+    frame_pan_x = 0;
+    frame_pan_y = 0;
+    frame_zoom = kNeutralZoom;
+    frame_blur_level = 0;
+    frame_light_level = 0;
+}
+
+namespace {
+
+struct Canvas {
+    Pixel565* pixels;
+    std::int32_t width;   // also the row stride
+    std::int32_t height;
+};
+
+// Adds step to acc `count` times, as the per-pixel loop would, stopping early once the sum no
+// longer moves (then further additions would not change it either).
+float advance(float acc, float step, std::int64_t count) {
+    for (; count > 0; --count) {
+        const float next = acc + step;
+        if (next == acc) break;
+        acc = next;
+    }
+    return acc;
+}
+
+std::int32_t float_to_index(float v, std::int32_t limit) {
+    // Truncation toward zero; a value past the image (only possible through rounding drift on
+    // enormous boxes) is held at the last row or column so nothing outside the image is read.
+    if (!(v < static_cast<float>(limit))) return limit - 1;
+    const std::int32_t i = static_cast<std::int32_t>(v);
+    return i < 0 ? 0 : i;
+}
+
+void exact_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_t Y0, std::int64_t Y1,
+                const Image& image, int level) {
+    const std::int64_t xa = std::max<std::int64_t>(X0, 0), xb = std::min<std::int64_t>(X1, cv.width - 1);
+    const std::int64_t ya = std::max<std::int64_t>(Y0, 0), yb = std::min<std::int64_t>(Y1, cv.height - 1);
+    if (xa > xb) return;
+    const int n = static_cast<int>(xb - xa + 1);
+    for (std::int64_t y = ya; y <= yb; ++y) {
+        const Pixel565* src = image.pixels + (y - Y0) * image.width + (xa - X0);
+        row_kernels::draw_row(cv.pixels + y * cv.width + xa, src, n, level);
+    }
+}
+
+void enlarge_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_t Y0, std::int64_t Y1,
+                  const Image& image, int level, float xstep, float ystep, float fx0, float fy0) {
+    const std::int64_t xa = std::max<std::int64_t>(X0, 0), xb = std::min<std::int64_t>(X1, cv.width - 1);
+    const std::int64_t ya = std::max<std::int64_t>(Y0, 0), yb = std::min<std::int64_t>(Y1, cv.height - 1);
+    if (xa > xb || ya > yb) return;
+    const int n = static_cast<int>(xb - xa + 1);
+    const std::int32_t w = image.width, h = image.height;
+
+    // Every row starts from the same fx, so the source columns are the same for every row.
+    std::int32_t cols[4096];
+    std::int32_t* column = n <= 4096 ? cols : new std::int32_t[n];
+    if (level == 63) {
+        // Opaque: 20.12 fixed point (held in 64 bits; equal to 32 bits wherever those do not overflow).
+        const std::int64_t SX = static_cast<std::int64_t>(xstep * 4096.0f);
+        std::int64_t FX = static_cast<std::int64_t>(fx0 * 4096.0f);
+        for (int i = 0; i < n; ++i, FX += SX) column[i] = static_cast<std::int32_t>(std::min<std::int64_t>(FX >> 12, w - 1));
+    } else {
+        float fx = fx0;
+        for (int i = 0; i < n; ++i, fx = fx + xstep) column[i] = float_to_index(fx, w);
+    }
+
+    Pixel565 gathered[4096];
+    Pixel565* run = n <= 4096 ? gathered : new Pixel565[n];
+    const std::int64_t SY = static_cast<std::int64_t>(ystep * 4096.0f);
+    std::int64_t FY = static_cast<std::int64_t>(fy0 * 4096.0f);
+    float fy = fy0;
+    for (std::int64_t y = ya; y <= yb; ++y) {
+        std::int32_t row;
+        if (level == 63) {
+            row = static_cast<std::int32_t>(std::min<std::int64_t>(FY >> 12, h - 1));
+            FY += SY;
+        } else {
+            row = float_to_index(fy, h);
+            fy = fy + ystep;
+        }
+        const Pixel565* src = image.pixels + static_cast<std::int64_t>(row) * w;
+        for (int i = 0; i < n; ++i) run[i] = src[column[i]];
+        row_kernels::draw_row(cv.pixels + y * cv.width + xa, run, n, level);
+    }
+    if (run != gathered) delete[] run;
+    if (column != cols) delete[] column;
+}
+
+// The covered block [first, last] of one direction for a position f and a step.
+void block_of(float f, float step, std::int32_t size, std::int32_t& first, std::int32_t& last) {
+    first = float_to_index(f, size);
+    const float end = f + step;
+    // An infinite or undefined step (a box one pixel across) takes the single first line.
+    if (!std::isfinite(end)) {
+        last = first;
+        return;
+    }
+    const double l = static_cast<double>(end) - 1.0;
+    last = l >= static_cast<double>(size) ? size : static_cast<std::int32_t>(l);
+    if (last < first || last >= size) last = first;
+}
+
+void reduce_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_t Y0, std::int64_t Y1,
+                 const Image& image, int level, float xstep, float ystep) {
+    const std::int64_t xa = std::max<std::int64_t>(X0, 0), xb = std::min<std::int64_t>(X1, cv.width - 1);
+    const std::int64_t ya = std::max<std::int64_t>(Y0, 0), yb = std::min<std::int64_t>(Y1, cv.height - 1);
+    if (xa > xb || ya > yb) return;
+    const int n = static_cast<int>(xb - xa + 1);
+    const std::int32_t w = image.width, h = image.height;
+
+    // Columns: fx restarts at 0 on every row, so each on-screen column's block is fixed.
+    std::int32_t* c0 = new std::int32_t[n];
+    std::int32_t* c1 = new std::int32_t[n];
+    float fx = advance(0.0f, xstep, xa - X0);
+    for (int i = 0; i < n; ++i, fx = fx + xstep) block_of(fx, xstep, w, c0[i], c1[i]);
+
+    float fy = advance(0.0f, ystep, ya - Y0);
+    for (std::int64_t y = ya; y <= yb; ++y, fy = fy + ystep) {
+        std::int32_t r0, r1;
+        block_of(fy, ystep, h, r0, r1);
+        Pixel565* dst = cv.pixels + y * cv.width + xa;
+        for (int i = 0; i < n; ++i) {
+            // Sums are held in 64 bits so that very large blocks cannot overflow.
+            std::int64_t count = 0, sr = 0, sg = 0, sb = 0;
+            for (std::int32_t r = r0; r <= r1; ++r) {
+                const Pixel565* src = image.pixels + static_cast<std::int64_t>(r) * w;
+                for (std::int32_t c = c0[i]; c <= c1[i]; ++c) {
+                    const Pixel565 p = src[c];
+                    if (p == 0) continue;
+                    ++count;
+                    sr += p & 0xF800;
+                    sg += p & 0x07E0;
+                    sb += p & 0x001F;
+                }
+            }
+            if (count == 0) continue;
+            const Pixel565 a = static_cast<Pixel565>(((sr / count) & 0xF800) + ((sg / count) & 0x07E0) +
+                                                     ((sb / count) & 0x001F));
+            if (a == 0) continue;  // an average that comes out black is the transparent key
+            dst[i] = level == 63 ? a : blend_pixel(a, dst[i], level);
+        }
+    }
+    delete[] c0;
+    delete[] c1;
+}
+
+}  // namespace
+
+// Draws the image into the box (X0, Y0) .. (X1, Y1), already through the camera, on a canvas.
+void blit_box(Pixel565* pixels, std::int32_t canvas_width, std::int32_t canvas_height, std::int64_t X0,
+              std::int64_t Y0, std::int64_t X1, std::int64_t Y1, const Image& image, std::int32_t level) {
+    level = std::clamp(level, 0, 63);
+    if (level == 0 || image.width <= 0 || image.height <= 0 || image.pixels == nullptr) return;
+    if (X1 < X0 || Y1 < Y0) return;
+    if (X0 >= canvas_width || X1 < 0 || Y0 >= canvas_height || Y1 < 0) return;
+    const Canvas cv{pixels, canvas_width, canvas_height};
+    const float xstep = static_cast<float>(image.width - 1) / static_cast<float>(X1 - X0);
+    const float ystep = static_cast<float>(image.height - 1) / static_cast<float>(Y1 - Y0);
+    if (xstep == 1.0f && ystep == 1.0f && X1 - X0 + 1 == image.width && Y1 - Y0 + 1 == image.height) {
+        exact_path(cv, X0, X1, Y0, Y1, image, level);
+    } else if (xstep <= 1.0f && ystep <= 1.0f) {
+        const float fx0 = X0 < 0 ? static_cast<float>(-X0) * xstep : 0.0f;
+        const float fy0 = Y0 < 0 ? static_cast<float>(-Y0) * ystep : 0.0f;
+        enlarge_path(cv, X0, X1, Y0, Y1, image, level, xstep, ystep, fx0, fy0);
+    } else {
+        reduce_path(cv, X0, X1, Y0, Y1, image, level, xstep, ystep);
+    }
+}
+
+namespace {
+std::int64_t through_camera(std::int32_t v, std::int32_t centre, std::int32_t pan, std::int32_t zoom) {
+    // Held in 64 bits: equal to the 32-bit result wherever that does not overflow.
+    const std::int64_t t = ((std::int64_t{v} - centre) * kViewUnit - pan) * 128 / zoom + centre;
+    return std::clamp(t, -kCoordLimit, kCoordLimit);
+}
+}  // namespace
+
+void blit_sprite(Pixel565* buffer, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                 const Image& image, std::int32_t level) {
+    if (x0 >= 320 || x1 < 0 || y0 >= 240 || y1 < 0 || level <= 0) return;
+    if (frame_zoom == 0) frame_zoom = 1;
+    const std::int64_t X0 = through_camera(x0, 160, frame_pan_x, frame_zoom);
+    const std::int64_t X1 = through_camera(x1, 160, frame_pan_x, frame_zoom);
+    const std::int64_t Y0 = through_camera(y0, 120, frame_pan_y, frame_zoom);
+    const std::int64_t Y1 = through_camera(y1, 120, frame_pan_y, frame_zoom);
+    blit_box(buffer, 320, 240, X0, Y0, X1, Y1, image, level);
+}

@@ -1,0 +1,100 @@
+// ripple.cpp -- the ripple map, its offset tables, the ripple pass and the fire pass over the map.
+#include "render/ripple.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+std::uint16_t* ripple_map = nullptr;
+std::int32_t ripple_dx[2048];
+std::int32_t ripple_dy[2048];
+
+namespace {
+constexpr int kMapW = 640;
+constexpr int kMapH = 480;
+constexpr float kRippleUnit = 1000;
+
+// The fire's seed row comes from a small generator of our own (the classic linear congruential
+// one), so that every run repeats exactly.
+std::uint32_t fire_state = 1;
+std::int32_t fire_random() {
+    fire_state = fire_state * 1103515245u + 12345u;
+    return static_cast<std::int32_t>((fire_state >> 16) & 0x7FFF);  // 0 .. 32767
+}
+}  // namespace
+
+void fire_seed(std::uint32_t seed) { fire_state = seed; }
+
+void allocate_ripple_map() {
+    if (ripple_map == nullptr)
+        ripple_map = static_cast<std::uint16_t*>(std::calloc(kMapW * kMapH, sizeof(std::uint16_t)));
+}
+
+void free_ripple_map() {
+    std::free(ripple_map);
+    ripple_map = nullptr;
+}
+
+void build_ripple_map() {
+    allocate_ripple_map();
+    for (int i = 0; i < kMapH; ++i) {
+        const double across = std::cos(i * 2.0 * 0.0174);
+        for (int j = 0; j < kMapW; ++j)
+            ripple_map[i * kMapW + j] =
+                static_cast<std::uint16_t>(static_cast<std::int32_t>(128 + 90 * (across * std::sin(j * 2.0 * 0.0174))));
+    }
+}
+
+void build_ripple_tables(float a, float b) {
+    const float amplitude = a / kRippleUnit;
+    const float frequency = 1.0f / (b / kRippleUnit + 10.0f);
+    for (std::int32_t v = 0; v < 2048; ++v) {
+        const float phase = frequency * static_cast<float>(v);
+        ripple_dx[v] = static_cast<std::int32_t>(amplitude * std::sin(static_cast<double>(phase)) - amplitude * std::sin(0.0));
+        ripple_dy[v] = 320 * static_cast<std::int32_t>(amplitude * std::cos(static_cast<double>(phase)) - amplitude * std::cos(0.0));
+    }
+}
+
+void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy) {
+    for (std::int32_t y = 0; y < 240; ++y) {
+        const std::int64_t m = std::int64_t{oy} + y;
+        Pixel565* o = out + y * 320;
+        const Pixel565* s = source + y * 320;
+        if (m < 0 || m >= kMapH) {
+            std::memcpy(o, s, 320 * sizeof(Pixel565));
+            continue;
+        }
+        const std::uint16_t* map_row = ripple_map + m * kMapW;
+        const std::int32_t base = y * 320;
+        for (std::int32_t x = 0; x < 320; ++x) {
+            const std::int64_t c = std::int64_t{ox} + x;
+            if (c < 0 || c >= kMapW) {
+                o[x] = s[x];
+                continue;
+            }
+            const std::uint16_t v = map_row[c] & 2047;  // map values stay below 2048
+            const std::int32_t sx = std::clamp(x + ripple_dx[v], 0, 319);
+            std::int32_t r = base + ripple_dy[v];
+            if (r < 0) r = 0;
+            if (r >= 76800) r = 76480;
+            o[x] = source[r + sx];
+        }
+    }
+}
+
+void fire_pass(std::int32_t scroll) {
+    std::uint16_t* m = ripple_map;
+    // Smooth and fade, top down, so the row below is still the one from before the pass.
+    for (int r = 0; r < 239; ++r) {
+        std::uint16_t* row = m + r * 320;
+        const std::uint16_t* below = row + 320;
+        for (int c = 1; c < 319; ++c) {
+            std::int32_t v = (row[c] + below[c - 1] + below[c] + below[c + 1]) >> 2;
+            if (v != 0) v = v - 1;
+            row[c] = static_cast<std::uint16_t>(v);
+        }
+    }
+    for (int c = 0; c < 320; ++c) m[239 * 320 + c] = static_cast<std::uint16_t>(fire_random() >> 5);
+    if (scroll) std::memmove(m + 320, m, 239 * 320 * sizeof(std::uint16_t));
+}

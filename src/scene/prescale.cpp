@@ -1,0 +1,56 @@
+// prescale.cpp -- resamples every sprite once to the size of its first use, so that the per-frame
+// blitter mostly copies 1:1.
+#include "scene/prescale.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include "core/engine.h"
+#include "render/blitter.h"
+#include "scene/scene.h"
+
+void prescale_sprites() {
+    static std::int32_t target_width[kMaxSprites];
+    static std::int32_t target_height[kMaxSprites];
+    static std::uint8_t seen[kMaxSprites];
+    const std::int32_t count = std::min(scene.sprite_count, kMaxSprites);
+    for (std::int32_t i = 0; i < count; ++i) {
+        target_width[i] = scene.sprites[i].width;
+        target_height[i] = scene.sprites[i].height;
+        seen[i] = 0;
+    }
+    // The first use decides: lowest object index, then earliest keyframe of its chain.
+    const std::int32_t objects = std::min(scene.object_count, kMaxObjects);
+    for (std::int32_t o = 0; o < objects; ++o) {
+        for (const Keyframe* k = scene.object_heads[o]; k != nullptr; k = k->next) {
+            if (k->sprite < 0 || k->sprite >= count || seen[k->sprite]) continue;
+            target_width[k->sprite] = k->width;
+            target_height[k->sprite] = k->height;
+            seen[k->sprite] = 1;
+        }
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        SpriteImage& sprite = scene.sprites[i];
+        const std::int32_t tw = target_width[i], th = target_height[i];
+        // A sprite without pixels, or first used at an empty size, is left as it is: nothing
+        // would be drawn from it at that size anyway.
+        if (sprite.pixels == nullptr || tw <= 0 || th <= 0) continue;
+        auto* fresh = static_cast<Pixel565*>(
+            std::calloc(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th), sizeof(Pixel565)));
+        if (fresh == nullptr) continue;
+        if (tw <= kScreenW && th <= kScreenH && draw_buffer != nullptr) {
+            std::memset(draw_buffer, 0, kScreenPixels * sizeof(Pixel565));
+            blit_sprite(draw_buffer, 0, 0, tw - 1, th - 1, sprite, 63);
+            for (std::int32_t j = 0; j < th; ++j)
+                std::memcpy(fresh + j * tw, draw_buffer + j * kScreenW, static_cast<std::size_t>(tw) * sizeof(Pixel565));
+        } else {
+            // Larger than the screen: the same drawing onto a canvas of the target size, which
+            // agrees with the screen-sized drawing wherever both exist.
+            blit_box(fresh, tw, th, 0, 0, tw - 1, th - 1, sprite, 63);
+        }
+        std::free(sprite.pixels);
+        sprite.pixels = fresh;
+        sprite.width = tw;
+        sprite.height = th;
+    }
+}
