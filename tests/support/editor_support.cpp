@@ -75,6 +75,12 @@ void make_digits() {
 }  // namespace
 
 void reset_world() {
+    screen_width = kScreenW;
+    screen_height = kScreenH;
+    screen_bits = 16;
+    pixel_bytes = 2;
+    centre_x = kScreenW / 2;
+    centre_y = kScreenH / 2;
     HostConfig config;
     config.headless = true;
     config.no_sound = true;
