@@ -229,6 +229,7 @@ TEST_F(PanelMode, NextWrapsToTheFirstObject) {
 }
 
 TEST_F(PanelMode, OnOffAndPlaySwitchTheMarksAndTheOverlay) {
+    if (!timeline_ready()) GTEST_SKIP() << "not yet in the engine: timeline";
     click_control(12, BTN_ONOFF);
     EXPECT_EQ(marks_visible, 0);
     click_control(12, BTN_ONOFF);

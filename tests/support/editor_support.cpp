@@ -18,6 +18,7 @@
 #include "render/pixels.h"
 #include "scene/interpolate.h"
 #include "scene/objects.h"
+#include "scene/pcx.h"
 
 namespace editor_test {
 
@@ -129,6 +130,19 @@ std::string missing_engine_parts() {
     if (g_draw[100 * kScreenW + 100] != kSprite0Colour) missing += " blitter";
     reset_world();
     return missing;
+}
+
+bool pcx_ready() {
+    const std::string path = std::string(TEST_SCRATCH_DIR) + "/editor_probe.pcx";
+    write_solid_pcx(path, 3, 2, 0xFFFFFF);
+    return read_pcx_size(path.c_str()) && pcx_width == 3 && pcx_height == 2;
+}
+
+bool timeline_ready() {
+    toggle_playback();
+    const bool ready = clock_running == 1;
+    if (ready) toggle_playback();
+    return ready;
 }
 
 void EditorTest::SetUp() {

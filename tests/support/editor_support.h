@@ -24,6 +24,10 @@ constexpr Pixel565 kSprite0Colour = 0x07E0;
 // Puts every part the editor touches back to a fresh editing world (no objects, sprite 0 only).
 void reset_world();
 
+// Whether the picture decoder and the play toggle are in (some tests need only those).
+bool pcx_ready();
+bool timeline_ready();
+
 // Empty string when every part the editor calls is in place, else what is missing.
 std::string missing_engine_parts();
 
