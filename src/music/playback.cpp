@@ -1,0 +1,111 @@
+// playback.cpp -- the soundtrack's life: kit set-up before the graphics mode, start and stop
+// from a song position, the per-frame status, shutdown, and the one error exit.
+#include "music/playback.h"
+#include "core/tick.h"
+#include "host/host.h"
+
+std::uint8_t music_ready = 0;
+std::uint8_t music_playing = 0;
+KitModule* music_module = nullptr;
+std::int32_t play_handle = 0;
+ModuleInfo module_info = {};
+std::int32_t music_start_position = 0;
+PlayStatus play_status = {};
+std::int32_t border_level = 0;
+
+namespace {
+constexpr std::uint32_t kFallbackRefresh = 70000;  // 70 Hz when the display cannot be measured
+
+void set_text_mode() {
+    CpuRegs regs;
+    regs.eax = 0x0003;
+    CpuRegs out;
+    int386(0x10, &regs, &out);
+}
+}  // namespace
+
+void setup_music() {
+    kit_startup();
+    if (kit_config() == 0) {
+        if (kit_last_error() == 0) {
+            con_write("User exit!\n");
+            host_exit(0);
+        }
+        music_error_exit();
+    }
+    std::uint32_t refresh = std::uint32_t(kit_display_refresh_rate());
+    if (refresh == 0) {
+        set_text_mode();
+        refresh = kFallbackRefresh;
+    }
+    set_text_mode();  // a clean text screen in place of the configuration screen
+
+    con_write("Initializing MIDAS Digital Audio System\n");
+    if (kit_init() == 0) music_error_exit();
+
+    con_write("Loading music\n");
+    music_module = kit_load_module(kMusicPath);
+    if (music_module == nullptr) music_error_exit();
+    kit_module_info(music_module, &module_info);
+
+    if (kit_set_timer_callbacks(refresh, 1, border_callback, nullptr, nullptr) == 0) music_error_exit();
+    music_ready = 1;
+}
+
+void border_callback() {
+    second_ticks.fetch_add(1, std::memory_order_relaxed);
+    if (border_level >= 0) {
+        inportb(0x3DA);                 // resets the attribute controller's address flip-flop
+        outportb(0x3C0, 0x31);          // overscan colour register, display kept on
+        outportb(0x3C0, std::uint8_t(border_level));
+        border_level -= 15;
+    }
+}
+
+void restart_music() {
+    if (music_playing) {
+        if (kit_stop_module(play_handle) == 0) music_error_exit();
+    }
+    music_playing = 0;
+    if (music_start_position < 0) return;
+    play_handle = kit_play_module_section(music_module, music_start_position, module_info.song_length - 1, 0, 1);
+    if (play_handle == 0) music_error_exit();
+    music_playing = 1;
+    kit_set_music_volume(play_handle, 64);
+}
+
+void poll_music() {
+    if (music_playing) kit_get_play_status(play_handle, &play_status);
+}
+
+void shutdown_music() {
+    con_write("Deinitializing MIDAS \n");
+    if (music_playing) {
+        if (kit_stop_module(play_handle) == 0) music_error_exit();
+    }
+    music_playing = 0;
+    if (kit_free_module(music_module) == 0) music_error_exit();
+    music_module = nullptr;
+    if (kit_remove_timer_callbacks() == 0) music_error_exit();
+    if (kit_close() == 0) music_error_exit();
+    music_ready = 0;
+}
+
+void music_error_exit() {
+    set_text_mode();
+    const char* text = kit_error_message(kit_last_error());
+    con_printf("MIDAS error: %s\n", text != nullptr ? text : "");
+    kit_close();
+    host_exit(255);
+}
+
+void playback_reset_state() {
+    music_ready = 0;
+    music_playing = 0;
+    music_module = nullptr;
+    play_handle = 0;
+    module_info = {};
+    music_start_position = 0;
+    play_status = {};
+    border_level = 0;
+}
