@@ -3,12 +3,8 @@
 // deleted once every subsystem is in; never add behaviour here.
 #include <cstdlib>
 #include "core/engine.h"
-#include "core/tick.h"
 #include "editor/editor.h"
 #include "host/host.h"
-#include "music/kit.h"
-#include "music/playback.h"
-#include "music/timeline.h"
 #include "platform/input.h"
 #include "platform/video.h"
 #include "render/blitter.h"
@@ -27,14 +23,6 @@
 #include "scene/script.h"
 
 #define W __attribute__((weak))
-
-// core (the tick)
-W std::atomic<std::int32_t> tick_divider, quarter_ticks, tick_clock, second_ticks, ticks_per_second, frames_counted,
-    frames_per_second;
-W void install_tick() {}
-W void tick() {}
-W void count_frame() {}
-W void tick_reset_state() {}
 
 // scene
 W SceneBlock scene;
@@ -66,44 +54,6 @@ W bool read_pcx_size(const char*) { return false; }
 W bool load_pcx(const char*, Pixel565*, std::int32_t, std::int32_t) { return false; }
 W bool load_image_natural(const char*, Image*) { return false; }
 W void prescale_sprites() {}
-
-// music
-W std::int32_t kit_startup() { return 0; }
-W std::int32_t kit_config() { return 0; }
-W std::int32_t kit_display_refresh_rate() { return 0; }
-W std::int32_t kit_init() { return 0; }
-W KitModule* kit_load_module(const char*) { return nullptr; }
-W std::int32_t kit_module_info(KitModule*, ModuleInfo*) { return 0; }
-W std::int32_t kit_set_timer_callbacks(std::uint32_t, std::int32_t, KitCallback, KitCallback, KitCallback) { return 0; }
-W std::int32_t kit_remove_timer_callbacks() { return 0; }
-W std::int32_t kit_play_module_section(KitModule*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return 0; }
-W std::int32_t kit_stop_module(std::int32_t) { return 0; }
-W std::int32_t kit_set_music_volume(std::int32_t, std::int32_t) { return 0; }
-W std::int32_t kit_get_play_status(std::int32_t, PlayStatus*) { return 0; }
-W std::int32_t kit_free_module(KitModule*) { return 0; }
-W std::int32_t kit_close() { return 0; }
-W std::int32_t kit_last_error() { return 0; }
-W const char* kit_error_message(std::int32_t) { return nullptr; }
-W void kit_reset_for_tests() {}
-W long kit_call_count() { return 0; }
-W std::uint8_t music_ready, music_playing; W KitModule* music_module; W std::int32_t play_handle;
-W ModuleInfo module_info; W std::int32_t music_start_position; W PlayStatus play_status; W std::int32_t border_level;
-W void setup_music() {}
-W void restart_music() {}
-W void poll_music() {}
-W void shutdown_music() {}
-W void music_error_exit() { std::exit(255); }
-W void border_callback() {}
-W void playback_reset_state() {}
-W std::int32_t pattern_rows[kSongPositions];
-W std::uint8_t clock_running;
-W std::int32_t tick_origin, clock_offset, last_row, play_start_time, cursor_position, cursor_row, cursor_position_time;
-W void set_pattern_rows() {}
-W void locate_music_position() {}
-W std::int32_t music_elapsed_time() { return 0; }
-W void toggle_playback() {}
-W void update_scene_clock() {}
-W void timeline_reset_state() {}
 
 // render
 W std::uint16_t* blend_red; W std::uint16_t* blend_green; W std::uint16_t* blend_blue;

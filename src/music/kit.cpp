@@ -53,6 +53,8 @@ struct Player {
     std::int64_t rendered = 0;         // frames rendered since the output opened
     std::int64_t delivered = 0;        // frames handed to the output
     std::int64_t play_start = 0;       // first frame of the current playback
+    std::int64_t last_callback_ns = -1; // steady clock at the end of the last callback
+    int last_callback_frames = 0;
     PlayStatus start_status = {};      // what the status says until the playback is heard
     SliceRow history[kHistorySlices] = {};
     int history_count = 0;
@@ -132,6 +134,9 @@ void audio_callback(std::int16_t* out, int frames, void*) {
             done += n;
         }
         p.delivered += frames;
+        p.last_callback_frames = frames;
+        p.last_callback_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch()).count();
     }
     const auto t1 = std::chrono::steady_clock::now();
     callback_nanos.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count(),
@@ -363,9 +368,22 @@ std::int32_t kit_get_play_status(std::int32_t handle, PlayStatus* status) {
     if (status == nullptr) return fail(KIT_ERR_BAD_ARGUMENT);
     // Asked before taking the lock: the host may hold its own audio lock while it answers.
     const int latency = host_audio_latency_frames();
+    const bool real_time = !host_is_headless();
+    const std::int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch()).count();
     std::lock_guard<std::mutex> lock(player_mutex);
-    if (handle == 0 || handle != player.handle) return fail(KIT_ERR_BAD_ARGUMENT);
-    *status = status_at(player.delivered - latency);
+    const Player& p = player;
+    if (handle == 0 || handle != p.handle) return fail(KIT_ERR_BAD_ARGUMENT);
+    std::int64_t heard = p.delivered - latency;
+    if (real_time && p.last_callback_ns >= 0) {
+        // A callback hands over a whole buffer at once, and the ear takes it frame by frame
+        // until the next one: the first frame of the last buffer was heard as it returned
+        // (later, by what else the output had queued), the rest since then at the output rate.
+        const std::int64_t queued = std::max<std::int64_t>(latency, p.last_callback_frames);
+        const std::int64_t since = (now_ns - p.last_callback_ns) * p.rate / 1000000000;
+        heard = p.delivered - queued + std::clamp<std::int64_t>(since, 0, p.last_callback_frames);
+    }
+    *status = status_at(heard);
     return 1;
 }
 

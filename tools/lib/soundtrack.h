@@ -4,3 +4,7 @@
 
 // Writes the demo's soundtrack to `path`. Returns false (with a message on stderr) on failure.
 bool write_soundtrack(const std::string& path);
+
+struct XmModule;
+// The soundtrack as a module description (tests look at its layout).
+XmModule make_soundtrack_module();
