@@ -46,30 +46,50 @@ bool is_directory(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The entry of `dir` whose name equals `name` without regard to letter case; the exact name
-// wins, then the first in byte order, so the choice never depends on directory order.
-std::string match_component(const std::string& dir, const std::string& name) {
-    const std::string listed = dir.empty() ? "." : dir;
-    if (exists(join(dir, name))) return name;
-    DIR* d = ::opendir(listed.c_str());
-    if (!d) return name;
-    std::string best;
+// The entries of `dir` whose names equal `name` without regard to letter case: the exact name
+// first, then the others in byte order, so the choice never depends on directory order.
+std::vector<std::string> matching_entries(const std::string& dir, const std::string& name) {
+    std::vector<std::string> found;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return found;
     while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) == 0 && (best.empty() || best > e->d_name)) best = e->d_name;
+        if (::strcasecmp(e->d_name, name.c_str()) == 0) found.push_back(e->d_name);
     }
     ::closedir(d);
-    return best.empty() ? name : best;
+    std::sort(found.begin(), found.end(), [&](const std::string& a, const std::string& b) {
+        if ((a == name) != (b == name)) return a == name;
+        return a < b;
+    });
+    return found;
+}
+
+// Resolves parts[i..] below `dir`. Where two entries differ only in case ("data" and "DATA"),
+// each is tried in turn, so a path that exists under one of them is found.
+bool resolve_existing(const std::string& dir, const std::vector<std::string>& parts, std::size_t i, std::string* out) {
+    if (i == parts.size()) {
+        *out = dir;
+        return true;
+    }
+    if (parts[i] == "." || parts[i] == "..") return resolve_existing(join(dir, parts[i]), parts, i + 1, out);
+    for (const std::string& entry : matching_entries(dir, parts[i])) {
+        if (resolve_existing(join(dir, entry), parts, i + 1, out)) return true;
+    }
+    return false;
 }
 
 std::string resolve(const char* path) {
-    std::string p = path ? path : "";
-    std::string out = (!p.empty() && (p[0] == '/' || p[0] == '\\')) ? "/" : "";
-    for (const std::string& part : split_path(p)) {
-        if (part == "." || part == "..") {
-            out = join(out, part);
-            continue;
-        }
-        out = join(out, match_component(out, part));
+    const std::string p = path ? path : "";
+    const std::string start = (!p.empty() && (p[0] == '/' || p[0] == '\\')) ? "/" : "";
+    const std::vector<std::string> parts = split_path(p);
+    std::string out;
+    if (resolve_existing(start, parts, 0, &out)) return out.empty() ? "." : out;
+    // Nothing by that name yet (a file about to be created): the longest leading part that
+    // exists resolves as above, the rest is taken as written.
+    for (std::size_t n = parts.size(); n-- > 0;) {
+        const std::vector<std::string> head(parts.begin(), parts.begin() + std::ptrdiff_t(n));
+        if (!resolve_existing(start, head, 0, &out)) continue;
+        for (std::size_t i = n; i < parts.size(); ++i) out = join(out, parts[i]);
+        break;
     }
     return out.empty() ? "." : out;
 }

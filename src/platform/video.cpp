@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 std::uint8_t mode_is_set;
 std::uint8_t info_pool[1024];
@@ -176,6 +179,51 @@ void set_grey_ramp() {
 }
 
 namespace {
+// The first row from `row` on in which the two buffers differ (kScreenH when none does). A
+// plain version and, where the processor has it, a 256-bit one; the choice is made once.
+int next_changed_row_plain(const Pixel565* d, const Pixel565* s, int row) {
+    for (; row < kScreenH; ++row) {
+#if defined(__SSE2__)
+        const __m128i* vd = reinterpret_cast<const __m128i*>(d + row * kScreenW);
+        const __m128i* vs = reinterpret_cast<const __m128i*>(s + row * kScreenW);
+        __m128i acc0 = _mm_setzero_si128(), acc1 = _mm_setzero_si128();
+        for (int k = 0; k < kScreenW / 8; k += 2) {
+            acc0 = _mm_or_si128(acc0, _mm_xor_si128(_mm_loadu_si128(vd + k), _mm_loadu_si128(vs + k)));
+            acc1 = _mm_or_si128(acc1, _mm_xor_si128(_mm_loadu_si128(vd + k + 1), _mm_loadu_si128(vs + k + 1)));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(acc0, acc1), _mm_setzero_si128())) != 0xFFFF) return row;
+#else
+        if (std::memcmp(d + row * kScreenW, s + row * kScreenW, kScreenW * 2) != 0) return row;
+#endif
+    }
+    return kScreenH;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) int next_changed_row_avx2(const Pixel565* d, const Pixel565* s, int row) {
+    for (; row < kScreenH; ++row) {
+        const __m256i* vd = reinterpret_cast<const __m256i*>(d + row * kScreenW);
+        const __m256i* vs = reinterpret_cast<const __m256i*>(s + row * kScreenW);
+        __m256i acc0 = _mm256_setzero_si256(), acc1 = _mm256_setzero_si256();
+        for (int k = 0; k < kScreenW / 16; k += 2) {
+            acc0 = _mm256_or_si256(acc0, _mm256_xor_si256(_mm256_loadu_si256(vd + k), _mm256_loadu_si256(vs + k)));
+            acc1 = _mm256_or_si256(acc1, _mm256_xor_si256(_mm256_loadu_si256(vd + k + 1), _mm256_loadu_si256(vs + k + 1)));
+        }
+        const __m256i any = _mm256_or_si256(acc0, acc1);
+        if (!_mm256_testz_si256(any, any)) return row;
+    }
+    return kScreenH;
+}
+
+using RowScan = int (*)(const Pixel565*, const Pixel565*, int);
+RowScan choose_row_scan() { return __builtin_cpu_supports("avx2") ? next_changed_row_avx2 : next_changed_row_plain; }
+#else
+using RowScan = int (*)(const Pixel565*, const Pixel565*, int);
+RowScan choose_row_scan() { return next_changed_row_plain; }
+#endif
+
+const RowScan next_changed_row = choose_row_scan();
+
 // One pixel to its 2 x 2 block; `top` points at (2c, 2r).
 inline void write_block(Pixel565* top, Pixel565 p) {
     const std::uint32_t pair = std::uint32_t(p) | (std::uint32_t(p) << 16);
@@ -195,7 +243,8 @@ void present_frame() {
     const Pixel565* draw = draw_buffer;
     const Pixel565* shown = shown_buffer;
     Pixel565* fb = framebuffer;
-    for (int r = 0; r < kScreenH; ++r) {
+    // Rows without a change (the common case) are passed over in one scan.
+    for (int r = next_changed_row(draw, shown, 0); r < kScreenH; r = next_changed_row(draw, shown, r + 1)) {
         const Pixel565* d = draw + r * kScreenW;
         const Pixel565* s = shown + r * kScreenW;
         Pixel565* row = fb + std::size_t(r) * 2 * kFrameW;

@@ -1,0 +1,169 @@
+// cli_test.cpp -- the command line of both programs: option parsing, usage errors and their
+// exit status, and whole headless runs of the built programs.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "app/app_options.h"
+#include "support/host_support.h"
+
+namespace {
+TEST(Options, ParseIntoTheHostConfiguration) {
+    AppOptions o;
+    std::string error;
+    ASSERT_TRUE(parse_app_options({"-C", "dir", "--headless", "--fps", "60", "--frames", "12", "--dump-raw", "r",
+                                   "--dump-png", "p", "--input", "in.txt", "--wav", "a.wav", "--no-sound", "--scale",
+                                   "3", "--fullscreen", "--no-vsync"},
+                                  &o, &error))
+        << error;
+    EXPECT_EQ(o.host.work_dir, "dir");
+    EXPECT_TRUE(o.host.headless);
+    EXPECT_EQ(o.host.fps, 60);
+    EXPECT_EQ(o.host.frames, 12);
+    EXPECT_EQ(o.host.dump_raw_dir, "r");
+    EXPECT_EQ(o.host.dump_png_dir, "p");
+    EXPECT_EQ(o.host.input_file, "in.txt");
+    EXPECT_EQ(o.host.wav_file, "a.wav");
+    EXPECT_TRUE(o.host.no_sound);
+    EXPECT_EQ(o.host.scale, 3);
+    EXPECT_TRUE(o.host.fullscreen);
+    EXPECT_FALSE(o.host.vsync);
+
+    AppOptions v;
+    ASSERT_TRUE(parse_app_options({"--video", "out.mp4"}, &v, &error));
+    EXPECT_EQ(v.host.video_file, "out.mp4");
+    EXPECT_TRUE(v.host.headless) << "recording a video implies headless";
+
+    AppOptions d;
+    ASSERT_TRUE(parse_app_options({}, &d, &error));
+    EXPECT_FALSE(d.host.headless);
+    EXPECT_EQ(d.host.fps, 70);
+    EXPECT_EQ(d.host.frames, -1);
+    EXPECT_TRUE(d.host.vsync);
+}
+
+TEST(Options, UsageErrors) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"}, {"-C"}, {"--fps"}, {"--fps", "0"}, {"--fps", "7x"}, {"--frames", "-1"},
+        {"--scale", "0"}, {"--input"}, {"extra"}, {"--headless", "-x"},
+    };
+    for (const auto& args : bad) {
+        AppOptions o;
+        std::string error;
+        EXPECT_FALSE(parse_app_options(args, &o, &error)) << args[0];
+        EXPECT_FALSE(error.empty()) << args[0];
+    }
+}
+
+struct ExitCase {
+    const char* what;
+    std::string args;
+    int status;
+    const char* stderr_has;
+};
+
+TEST(Programs, UsageErrorsEndWithStatusTwo) {
+    const std::string dir = scratch_dir("cli-errors");
+    write_file(dir + "/bad.txt", "0 key 1 press\n# fine\n\n4 key 1 sideways\n");
+    const ExitCase cases[] = {
+        {"unknown option", "--bogus", 2, "usage:"},
+        {"missing -C folder", "-C " + dir + "/nowhere --headless", 2, "nowhere"},
+        {"malformed input line", "--headless --input " + dir + "/bad.txt", 2, "bad.txt:4:"},
+        {"missing input file", "--headless --input " + dir + "/none.txt", 2, "none.txt"},
+        {"no display without --headless", "", 1, "--headless"},
+    };
+    for (const char* binary : {DEMO_BINARY, DEMO_EDITOR_BINARY}) {
+        for (const ExitCase& c : cases) {
+            const CommandResult r =
+                run_command("cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + binary + " " + c.args);
+            EXPECT_EQ(r.status, c.status) << binary << ": " << c.what << "\n" << r.err;
+            EXPECT_NE(r.err.find(c.stderr_has), std::string::npos) << binary << ": " << c.what << "\n" << r.err;
+            EXPECT_EQ(r.out.find("Initializing"), std::string::npos) << "nothing ran: " << c.what;
+        }
+    }
+}
+
+TEST(Programs, HelpAndVersion) {
+    const CommandResult help = run_command(std::string(DEMO_BINARY) + " --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--dump-png"), std::string::npos);
+    const CommandResult version = run_command(std::string(DEMO_EDITOR_BINARY) + " --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find(DEMO_VERSION), std::string::npos);
+}
+
+// Whole runs need a complete data folder, made by our asset maker.
+std::string make_demo_folder(const std::string& name) {
+#ifdef DEMO_ASSETS_BINARY
+    const std::string dir = scratch_dir(name) + "/data";
+    const CommandResult r = run_command(std::string(DEMO_ASSETS_BINARY) + " new " + dir);
+    if (r.status != 0) return "";
+    return dir;
+#else
+    (void)name;
+    return "";
+#endif
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Each expected line appears, in this order (other lines may come between them).
+void expect_lines_in_order(const std::string& output, const std::vector<std::string>& expected, const char* what) {
+    const std::vector<std::string> lines = lines_of(output);
+    std::size_t at = 0;
+    for (const std::string& e : expected) {
+        while (at < lines.size() && lines[at] != e) ++at;
+        ASSERT_LT(at, lines.size()) << what << ": line '" << e << "' missing or out of order in:\n" << output;
+        ++at;
+    }
+}
+
+TEST(Programs, HeadlessRunsPrintTheirLinesAndEndOnEsc) {
+    const std::string data = make_demo_folder("e2e");
+    if (data.empty()) GTEST_SKIP() << "the asset maker (demo-assets) is not built yet, so there is no data folder to play";
+    if (!std::filesystem::exists(data + "/data/music/tralleri.xm") && !std::filesystem::exists(data + "/DATA/MUSIC/tralleri.xm"))
+        GTEST_SKIP() << "the data folder has no music module yet";
+    const std::vector<std::string> expected = {
+        "Initializing MIDAS Digital Audio System", "Loading music", "Initializing Demo - Engine",
+        "Checking VESA 2.0 ... Found", "Now I'm busy ... ", "DoneOK", "Deinitializing MIDAS ", "",
+        "contact: demo-engine@example.org", "", "", "That's all, folks ...",
+    };
+    for (const char* binary : {DEMO_BINARY, DEMO_EDITOR_BINARY}) {
+        const std::string frames = scratch_dir("e2e-frames");
+        const CommandResult r = run_command(std::string(binary) + " -C " + data + " --headless --frames 5 --dump-raw " + frames);
+        EXPECT_EQ(r.status, 0) << binary << "\n" << r.out << r.err;
+        expect_lines_in_order(r.out, expected, binary);
+        // Frames 0 to 4 were shown; the Esc before frame 5 ended the run.
+        EXPECT_TRUE(std::filesystem::exists(frames + "/000004.rgb565")) << binary;
+        EXPECT_FALSE(std::filesystem::exists(frames + "/000005.rgb565")) << binary;
+    }
+}
+
+TEST(Programs, HeadlessRunsRepeatByteForByte) {
+    const std::string data = make_demo_folder("repeat");
+    if (data.empty()) GTEST_SKIP() << "the asset maker (demo-assets) is not built yet, so there is no data folder to play";
+    std::vector<std::string> runs;
+    for (int run = 0; run < 2; ++run) {
+        const std::string frames = scratch_dir("repeat-frames-" + std::to_string(run));
+        const CommandResult r = run_command(std::string(DEMO_BINARY) + " -C " + data +
+                                            " --headless --frames 40 --dump-raw " + frames + " --wav " + frames + "/a.wav");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::string all;
+        for (int f = 0; f < 40; ++f) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%06d.rgb565", f);
+            all += read_file(frames + name);
+        }
+        all += read_file(frames + "/a.wav");
+        runs.push_back(all);
+    }
+    EXPECT_EQ(runs[0].size(), runs[1].size());
+    EXPECT_TRUE(runs[0] == runs[1]) << "two runs with the same input differ";
+}
+}  // namespace

@@ -1,0 +1,61 @@
+// engine_test.cpp -- the main loop's exit test and the buffer exchange of one frame.
+#include <gtest/gtest.h>
+#include <cstring>
+#include "core/engine.h"
+#include "host/host.h"
+#include "platform/input.h"
+#include "platform/video.h"
+#include "scene/scene.h"
+#include "support/host_support.h"
+
+namespace {
+class Engine : public PlatformTest {
+protected:
+    void TearDown() override {
+        presentation_mode = 0;
+        PlatformTest::TearDown();
+    }
+};
+
+TEST_F(Engine, ExitTestEndsOnTimeInPresentationOnlyAndAlwaysConsumesEsc) {
+    struct Case { int presentation; std::int32_t start, now; bool esc; int expected; };
+    const Case cases[] = {
+        {1, 1000, 13699, false, 0}, {1, 1000, 13700, false, 1}, {1, 1000, 20000, false, 1},
+        {1, 1000, 13700, true, 1},  {1, 1000, 5000, true, 1},   {0, 1000, 13700, false, 0},
+        {0, 1000, 99999, true, 1},  {1, -20000, -7300, false, 1}, {1, -20000, -7301, false, 0},
+    };
+    install_keyboard();
+    for (const Case& c : cases) {
+        presentation_mode = std::uint8_t(c.presentation);
+        scene.start_time = c.start;
+        scene.current_time = c.now;
+        if (c.esc) {
+            host_keyboard_byte(0x01);
+            host_keyboard_byte(0x81);
+        }
+        EXPECT_EQ(frame_exit_test(), c.expected) << "start " << c.start << " now " << c.now << " esc " << c.esc;
+        EXPECT_EQ(KeyState[1], 0) << "a waiting Esc is consumed in every case";
+    }
+    restore_keyboard();
+}
+
+TEST_F(Engine, FrameExchangesDrawAndShownAndPresents) {
+    VideoMode* mode = vbe_set_mode(640, 480, 16);
+    ASSERT_NE(mode, nullptr);
+    framebuffer = reinterpret_cast<Pixel565*>(mode->framebuffer);
+    draw_buffer = static_cast<Pixel565*>(std::calloc(kScreenPixels, 2));
+    shown_buffer = static_cast<Pixel565*>(std::calloc(kScreenPixels, 2));
+    work_buffer = static_cast<Pixel565*>(std::calloc(kScreenPixels, 2));
+    Pixel565* const first_draw = draw_buffer;
+    Pixel565* const first_shown = shown_buffer;
+    const long frames = host_frame_number();
+    run_frame();
+    EXPECT_EQ(shown_buffer, first_draw) << "the frame drawn last is now the one shown";
+    EXPECT_EQ(host_frame_number(), frames + 1) << "one present a frame";
+    const bool draw_is_old_shown_or_work = draw_buffer == first_shown || draw_buffer == work_buffer;
+    EXPECT_TRUE(draw_is_old_shown_or_work);
+    run_frame();
+    EXPECT_EQ(host_frame_number(), frames + 2);
+    vbe_restore(mode);
+}
+}  // namespace
