@@ -1,0 +1,133 @@
+// ripple_test.cpp -- the ripple map, its offset tables, the ripple pass and the fire pass.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+#include "render/ripple.h"
+#include "support/render_fixtures.h"
+
+namespace {
+
+struct MapRestorer {
+    ~MapRestorer() {
+        build_ripple_map();
+        build_ripple_tables(10.0f, 10.0f);
+        fire_seed(1);
+    }
+};
+
+TEST(RippleMap, EggBoxSamples) {
+    ensure_render_tables();
+    struct Case { int row, col, value; };
+    for (Case c : {Case{0, 0, 128}, {0, 45, 217}, {90, 45, 38}}) EXPECT_EQ(ripple_map[c.row * 640 + c.col], c.value);
+    const auto [lo, hi] = std::minmax_element(ripple_map, ripple_map + 640 * 480);
+    EXPECT_EQ(*lo, 38);
+    EXPECT_EQ(*hi, 217);
+}
+
+TEST(RippleTables, OffsetsAtKnownStrengths) {
+    MapRestorer restore;
+    build_ripple_tables(20000.0f, 20000.0f);
+    struct Case { int v, dx, dy_rows; };
+    for (Case c : {Case{38, 19, -14}, {128, -18, -28}, {217, 16, -8}, {0, 0, 0}}) {
+        EXPECT_EQ(ripple_dx[c.v], c.dx) << c.v;
+        EXPECT_EQ(ripple_dy[c.v], c.dy_rows * 320) << c.v;
+    }
+    build_ripple_tables(1000.0f, 1000.0f);
+    std::set<int> dx(ripple_dx, ripple_dx + 2048), dy(ripple_dy, ripple_dy + 2048);
+    EXPECT_EQ(dx, std::set<int>{0});
+    EXPECT_EQ(dy, (std::set<int>{-320, 0}));
+    build_ripple_tables(10.0f, 10.0f);
+    EXPECT_EQ(std::set<int>(ripple_dx, ripple_dx + 2048), std::set<int>{0});
+    EXPECT_EQ(std::set<int>(ripple_dy, ripple_dy + 2048), std::set<int>{0});
+}
+
+TEST(RipplePass, StrengthTenCopiesAndZeroMapValuesStay) {
+    ensure_render_tables();
+    MapRestorer restore;
+    std::mt19937 rng(9);
+    std::vector<Pixel565> src(76800), out(76800, 0);
+    fill_random(src.data(), src.size(), rng, 0);
+    build_ripple_tables(10.0f, 10.0f);
+    ripple_pass(src.data(), out.data(), 160, 144);
+    EXPECT_EQ(out, src);
+    // A map of zeros moves nothing even at a strong ripple.
+    std::fill(ripple_map, ripple_map + 640 * 480, 0);
+    build_ripple_tables(50000.0f, 50000.0f);
+    std::fill(out.begin(), out.end(), 0);
+    ripple_pass(src.data(), out.data(), 128, 96);
+    EXPECT_EQ(out, src);
+}
+
+TEST(RipplePass, DisplacementsClampAtTheEdgesAndOutsideTheMapCopies) {
+    ensure_render_tables();
+    MapRestorer restore;
+    // Picture: pixel (x, y) = y * 320 + x + 1 (unique, never 0).
+    std::vector<Pixel565> src(76800), out(76800);
+    for (int i = 0; i < 76800; ++i) src[i] = static_cast<Pixel565>(i % 65535 + 1);
+    std::fill(ripple_map, ripple_map + 640 * 480, 1);
+    for (int v = 0; v < 2048; ++v) { ripple_dx[v] = 0; ripple_dy[v] = 0; }
+    struct Case { int dx, dy; int x, y; int from_x, from_y; };
+    const Case cases[] = {
+        {-7, 0, 3, 50, 0, 50},        // past the left edge: column 0 repeats
+        {7, 0, 316, 50, 319, 50},     // past the right edge: column 319 repeats
+        {0, -5 * 320, 10, 2, 10, 0},  // above the top: row 0 (index held at 0, then the column)
+        {0, 5 * 320, 10, 237, 10, 239},  // below: row 239
+        {3, -2 * 320, 100, 100, 103, 98},
+    };
+    for (const Case& c : cases) {
+        ripple_dx[1] = c.dx;
+        ripple_dy[1] = c.dy;
+        ripple_pass(src.data(), out.data(), 0, 0);
+        EXPECT_EQ(out[c.y * 320 + c.x], src[c.from_y * 320 + c.from_x]) << c.dx << "," << c.dy;
+    }
+    // Window rows or columns outside the map copy the source pixel.
+    ripple_dx[1] = 4;
+    ripple_dy[1] = -320;
+    ripple_pass(src.data(), out.data(), 500, 400);  // columns >= 640 and rows >= 480 fall outside
+    EXPECT_EQ(out[50 * 320 + 10], src[49 * 320 + 14]);     // map (510, 450): displaced
+    EXPECT_EQ(out[50 * 320 + 200], src[50 * 320 + 200]);   // column 700: copied
+    EXPECT_EQ(out[100 * 320 + 10], src[100 * 320 + 10]);   // row 500: copied
+    ripple_pass(src.data(), out.data(), -20, -3);
+    EXPECT_EQ(out[1 * 320 + 50], src[1 * 320 + 50]);   // row -2
+    EXPECT_EQ(out[10 * 320 + 5], src[10 * 320 + 5]);   // column -15
+    EXPECT_EQ(out[10 * 320 + 25], src[9 * 320 + 29]);
+}
+
+TEST(FirePass, ScrollSmoothsOnlyAndSeedFeedsFlames) {
+    ensure_render_tables();
+    MapRestorer restore;
+    // With scroll: the seeded row is pushed away at once; rows 0 and 1 are equal.
+    fire_seed(77);
+    std::vector<std::uint16_t> rows_below(ripple_map + 76800, ripple_map + 640 * 480);
+    fire_pass(1);
+    EXPECT_TRUE(std::equal(ripple_map, ripple_map + 320, ripple_map + 320));
+    EXPECT_TRUE(std::equal(rows_below.begin(), rows_below.end(), ripple_map + 76800));  // rest of the map untouched
+    // Without scroll: row 239 holds the seed, 0 .. 1023, and repeats for the same seed.
+    build_ripple_map();
+    const std::vector<std::uint16_t> fresh(ripple_map, ripple_map + 76800);
+    fire_seed(77);
+    fire_pass(0);
+    const std::vector<std::uint16_t> first(ripple_map + 239 * 320, ripple_map + 240 * 320);
+    EXPECT_LE(*std::max_element(first.begin(), first.end()), 1023);
+    EXPECT_GT(std::set<std::uint16_t>(first.begin(), first.end()).size(), 200u);
+    for (int r = 0; r < 239; ++r) {  // columns 0 and 319 are not smoothed
+        EXPECT_EQ(ripple_map[r * 320], fresh[r * 320]);
+        EXPECT_EQ(ripple_map[r * 320 + 319], fresh[r * 320 + 319]);
+    }
+    // One smoothing step by hand at (r 10, c 20): the mean of itself and the three below, less one.
+    const int v = (fresh[10 * 320 + 20] + fresh[11 * 320 + 19] + fresh[11 * 320 + 20] + fresh[11 * 320 + 21]) >> 2;
+    EXPECT_EQ(ripple_map[10 * 320 + 20], v == 0 ? 0 : v - 1);
+    build_ripple_map();
+    fire_seed(77);
+    fire_pass(0);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), ripple_map + 239 * 320));
+    // Flames climb: after more passes without scroll the seeded values reach the rows above.
+    for (int i = 0; i < 30; ++i) fire_pass(0);
+    int changed = 0;
+    for (int c = 1; c < 319; ++c) changed += ripple_map[230 * 320 + c] > 217;
+    EXPECT_GT(changed, 100);
+}
+
+}  // namespace
