@@ -24,35 +24,7 @@
 
 #define W __attribute__((weak))
 
-// scene
-W SceneBlock scene;
-W Keyframe* new_keyframe() { return nullptr; }
-W void free_keyframe(Keyframe*) {}
-W void free_chain(Keyframe*) {}
-W void set_default_scene() {}
-W void clear_scene() {}
-W void interpolate_objects(std::int32_t) {}
-W Keyframe* add_object() { return nullptr; }
-W void duplicate_object(std::int32_t) {}
-W void delete_object(std::int32_t) {}
-W Keyframe* keyframe_for_edit(std::int32_t, std::int32_t) { return nullptr; }
-W void delete_keyframe(std::int32_t, std::int32_t) {}
-W std::int32_t has_keyframe_at(std::int32_t, std::int32_t) { return 0; }
-W void delete_keyframes_between(std::int32_t, std::int32_t, std::int32_t) {}
-W void copy_range_to_cursor() {}
-W std::int32_t nearest_object(std::int32_t, std::int32_t) { return 0; }
-W std::int32_t keyframe_count(std::int32_t) { return 0; }
-W Keyframe* keyframe_at_index(std::int32_t, std::int32_t) { return nullptr; }
-W void (*keyframe_freed_hook)(const Keyframe*);
-W void load_script() {}
-W void save_script() {}
-W std::int32_t pcx_width, pcx_height;
-W MemoryFile* load_whole_file(const char*) { return nullptr; }
-W void read_bytes(MemoryFile*, std::int32_t, void*) {}
-W void release_file(MemoryFile*) {}
-W bool read_pcx_size(const char*) { return false; }
-W bool load_pcx(const char*, Pixel565*, std::int32_t, std::int32_t) { return false; }
-W bool load_image_natural(const char*, Image*) { return false; }
+// scene (the renderer writes sprite pre-scaling)
 W void prescale_sprites() {}
 
 // render

@@ -67,3 +67,5 @@ void free_chain(Keyframe* head);
 void set_default_scene();
 // Frees every chain and every sprite's pixels, then zeroes the block (tests, reload).
 void clear_scene();
+// clear_scene and no keyframe_freed_hook (tests).
+void scene_reset_state();

@@ -1,0 +1,100 @@
+// demo_assets.cpp -- `demo-assets new DIR [--force]`: a fresh demo folder with the editor's
+// pictures, the empty-sprite picture, the soundtrack and empty script and music folders.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include "lib/editor_art.h"
+#include "lib/pcx_writer.h"
+#include "lib/soundtrack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+int usage() {
+    std::fprintf(stderr,
+                 "usage: demo-assets new DIR [--force]\n"
+                 "  Makes DIR/DATA/PCX (editor buttons, counter digits, NOOBJ.PCX), DIR/DATA/MUSIC/tralleri.xm\n"
+                 "  and an empty DIR/DATA/SCRIPTS. Existing files are left alone unless --force is given.\n");
+    return 2;
+}
+
+struct Maker {
+    bool force = false;
+    int written = 0;
+    int kept = 0;
+    int failed = 0;
+
+    // False when the file exists and must be left alone.
+    bool may_write(const fs::path& path) {
+        std::error_code error;
+        if (!force && fs::exists(path, error)) {
+            std::printf("kept      %s (exists; --force replaces it)\n", path.string().c_str());
+            ++kept;
+            return false;
+        }
+        return true;
+    }
+
+    void picture(const fs::path& dir, const NamedPicture& p) {
+        const fs::path path = dir / (p.name + ".PCX");
+        if (!may_write(path)) return;
+        std::string error;
+        if (write_pcx24(path.string(), p.picture, &error)) {
+            std::printf("wrote     %s (%d x %d)\n", path.string().c_str(), p.picture.width, p.picture.height);
+            ++written;
+        } else {
+            std::fprintf(stderr, "demo-assets: cannot write %s: %s\n", path.string().c_str(), error.c_str());
+            ++failed;
+        }
+    }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || std::strcmp(argv[1], "new") != 0) return usage();
+    Maker maker;
+    std::string dir;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--force") == 0) {
+            maker.force = true;
+        } else if (dir.empty()) {
+            dir = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if (dir.empty()) return usage();
+
+    const fs::path root(dir);
+    const fs::path pcx = root / "DATA" / "PCX";
+    const fs::path music = root / "DATA" / "MUSIC";
+    for (const fs::path& folder : {pcx, root / "DATA" / "SCRIPTS", music}) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) {
+            std::fprintf(stderr, "demo-assets: cannot make %s: %s\n", folder.string().c_str(),
+                         error.message().c_str());
+            return 1;
+        }
+    }
+
+    for (const NamedPicture& p : editor_button_pictures()) maker.picture(pcx, p);
+    for (const NamedPicture& p : digit_pictures()) maker.picture(pcx, p);
+    maker.picture(pcx, empty_sprite_picture());
+
+    const fs::path song = music / "tralleri.xm";
+    if (maker.may_write(song)) {
+        if (write_soundtrack(song.string())) {
+            std::printf("wrote     %s\n", song.string().c_str());
+            ++maker.written;
+        } else {
+            std::fprintf(stderr, "demo-assets: the soundtrack %s was not written\n", song.string().c_str());
+            ++maker.failed;
+        }
+    }
+
+    std::printf("%d file(s) written, %d kept, %d failed\n", maker.written, maker.kept, maker.failed);
+    return maker.failed ? 1 : 0;
+}
