@@ -1,6 +1,9 @@
 // engine_test.cpp -- the main loop's exit test and the buffer exchange of one frame.
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include "core/engine.h"
 #include "host/host.h"
 #include "platform/input.h"
@@ -57,5 +60,33 @@ TEST_F(Engine, FrameExchangesDrawAndShownAndPresents) {
     run_frame();
     EXPECT_EQ(host_frame_number(), frames + 2);
     vbe_restore(mode);
+}
+// The VBE check ends the program with its console line and status 0, before anything else.
+TEST(EngineInit, VbeFailuresEndWithTheirLineAndStatusZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case { const char* what; VbeBiosConfig bios; const char* line; };
+    std::vector<Case> cases(4);
+    cases[0] = {"no VBE BIOS", {}, "Can't find VESA bios extentions\n"};
+    cases[0].bios.present = false;
+    cases[1] = {"VBE 1.2", {}, "VESA bios extention 2.0 or better needed\n"};
+    cases[1].bios.version = 0x0102;
+    cases[2] = {"VORTEX claiming 2.1", {}, "VESA bios extention 2.0 or better needed\n"};
+    cases[2].bios.version = 0x0201;
+    cases[2].bios.oem_string = "VORTEX";
+    cases[3] = {"pool overflow", {}, "Can't find VESA bios extentions\n"};
+    cases[3].bios.oem_string = std::string(1100, 'O');
+    const std::string out = scratch_dir("engine-init") + "/console.txt";
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(99);
+                reset_platform(c.bios);
+                engine_init();
+                std::_Exit(98);  // engine_init came back
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.what;
+        EXPECT_EQ(read_file(out), std::string("Initializing Demo - Engine\nChecking VESA 2.0 ... ") + c.line) << c.what;
+    }
 }
 }  // namespace
