@@ -50,7 +50,9 @@ void load_builtin(const char* path, Image* image) {
 }
 
 Pixel565* allocate_screen() {
-    auto* p = static_cast<Pixel565*>(std::malloc(std::size_t(screen_width) * std::size_t(screen_height) *
+    // The contents are not defined until drawn; zeroed blocks keep runs repeatable (an empty
+    // scene shows black, not whatever the heap held).
+    auto* p = static_cast<Pixel565*>(std::calloc(std::size_t(screen_width) * std::size_t(screen_height),
                                                  std::size_t(pixel_bytes)));
     if (!p) {
         con_write("Not enough memory for the screen buffers\n");
