@@ -145,6 +145,23 @@ TEST(Programs, HeadlessRunsPrintTheirLinesAndEndOnEsc) {
     }
 }
 
+TEST(Programs, PresentationEndsByItselfAfter12700Ticks) {
+    const std::string data = make_demo_folder("presentation-end");
+    if (data.empty()) GTEST_SKIP() << "the asset maker (demo-assets) is not built yet, so there is no data folder to play";
+    const std::string wav = scratch_dir("presentation-end-out") + "/a.wav";
+    const CommandResult r = run_command(std::string(DEMO_BINARY) + " -C " + data + " --headless --wav " + wav);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("That's all, folks ..."), std::string::npos);
+    // The virtual clock ran for as long as was heard: 12,700 ticks of 1/70 s, give or take the
+    // pull of the music rows on the scene clock.
+    const std::string bytes = read_file(wav);
+    ASSERT_GT(bytes.size(), 44u);
+    const std::uint32_t rate = std::uint8_t(bytes[24]) | std::uint8_t(bytes[25]) << 8 | std::uint8_t(bytes[26]) << 16;
+    ASSERT_GT(rate, 0u);
+    const double seconds = double(bytes.size() - 44) / 4 / rate;
+    EXPECT_NEAR(seconds, 12700.0 / 70, 1.0);
+}
+
 TEST(Programs, HeadlessRunsRepeatByteForByte) {
     const std::string data = make_demo_folder("repeat");
     if (data.empty()) GTEST_SKIP() << "the asset maker (demo-assets) is not built yet, so there is no data folder to play";
