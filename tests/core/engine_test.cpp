@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "platform/video.h"
 #include "scene/scene.h"
+#include "scene/objects.h"
 #include "support/host_support.h"
 
 namespace {
@@ -61,6 +62,36 @@ TEST_F(Engine, FrameExchangesDrawAndShownAndPresents) {
     EXPECT_EQ(host_frame_number(), frames + 2);
     vbe_restore(mode);
 }
+// The drawing order is rebuilt from the layers every frame; a layer taken twice goes to the
+// higher object index, and an entry nobody filled keeps what it held.
+TEST_F(Engine, DrawOrderFollowsTheLayers) {
+    VideoMode* mode = vbe_set_mode(640, 480, 16);
+    ASSERT_NE(mode, nullptr);
+    framebuffer = reinterpret_cast<Pixel565*>(mode->framebuffer);
+    for (Pixel565** b : {&draw_buffer, &shown_buffer, &work_buffer}) *b = static_cast<Pixel565*>(std::calloc(kScreenPixels, 2));
+    struct Case { std::vector<std::int32_t> layers; std::vector<std::int32_t> order_before; std::vector<std::int32_t> order_after; };
+    const Case cases[] = {
+        {{2, 0, 1}, {0, 0, 0}, {1, 2, 0}},
+        {{0, 1, 2, 3}, {9, 9, 9, 9}, {0, 1, 2, 3}},
+        {{0, 0, 1}, {7, 7, 5}, {1, 2, 5}},  // object 1 wins layer 0; entry 2 keeps its 5
+        {{1, 1}, {4, 3}, {4, 1}},
+    };
+    for (const Case& c : cases) {
+        clear_scene();
+        scene.object_count = std::int32_t(c.layers.size());
+        for (std::size_t i = 0; i < c.layers.size(); ++i) {
+            Keyframe* k = new_keyframe();
+            k->layer = c.layers[i];
+            scene.object_heads[i] = k;
+            draw_order[i] = c.order_before[i];
+        }
+        run_frame();
+        for (std::size_t i = 0; i < c.layers.size(); ++i) EXPECT_EQ(draw_order[i], c.order_after[i]) << "entry " << i;
+    }
+    clear_scene();
+    vbe_restore(mode);
+}
+
 // The VBE check ends the program with its console line and status 0, before anything else.
 TEST(EngineInit, VbeFailuresEndWithTheirLineAndStatusZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
