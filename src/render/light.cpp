@@ -43,21 +43,32 @@ void light_pass(const Pixel565* source, Pixel565* out, std::int32_t strength) {
     const std::uint16_t* br = blend_red + (level << 12);
     const std::uint16_t* bg = blend_green + (level << 12);
     const std::uint16_t* bb = blend_blue + (level << 12);
+    // Brightness of three source rows at a time (above, this, below), looked up once per pixel.
+    std::int32_t bright_rows[3][320];
+    auto load_row = [&](std::int32_t* dst, const Pixel565* src) {
+        for (int x = 0; x < 320; ++x) dst[x] = intensity[src[x]];
+    };
+    std::int32_t* above = bright_rows[0];
+    std::int32_t* here = bright_rows[1];
+    std::int32_t* below = bright_rows[2];
+    load_row(above, source);
+    load_row(here, source + 320);
     for (std::int32_t y = 1; y < 239; ++y) {
-        const Pixel565* above = source + (y - 1) * 320;
+        load_row(below, source + (y + 1) * 320);
         const Pixel565* row = source + y * 320;
-        const Pixel565* below = source + (y + 1) * 320;
         Pixel565* o = out + y * 320;
-        // u = (x - lx) + sx and v = (y - 1 - ly) + sy; only the slopes change along the row.
+        // u = (x - lx) + sx and v = (y - 1 - ly) + sy for each light.
         const std::int32_t vb = y - 1 - blue.y, vg = y - 1 - green.y, vr = y - 1 - red.y;
         for (std::int32_t x = 1; x < 319; ++x) {
-            const std::int32_t sx = intensity[row[x - 1]] - intensity[row[x + 1]] + 127;
-            const std::int32_t sy = intensity[above[x]] - intensity[below[x]] + 127;
+            const std::int32_t sx = here[x - 1] - here[x + 1] + 127;
+            const std::int32_t sy = above[x] - below[x] + 127;
             auto spot = [&](std::int32_t lx, std::int32_t vrow) -> std::int32_t {
-                const std::int32_t u = x - lx + sx, v = vrow + sy;
-                return (static_cast<std::uint32_t>(u) < 256u && static_cast<std::uint32_t>(v) < 256u)
-                           ? light_map[u * 256 + v]
-                           : 0;
+                const std::uint32_t u = static_cast<std::uint32_t>(x - lx + sx);
+                const std::uint32_t v = static_cast<std::uint32_t>(vrow + sy);
+                // Entry 0 (a corner, far outside the spot) is 0: out-of-range positions read it,
+                // which keeps the loop free of unpredictable branches.
+                const std::uint32_t at = (u | v) < 256u ? (u << 8) + v : 0u;
+                return light_map[at];
             };
             const std::int32_t lb = spot(blue.x, vb) >> 3;
             const std::int32_t lg = spot(green.x, vg) >> 2;
@@ -68,6 +79,10 @@ void light_pass(const Pixel565* source, Pixel565* out, std::int32_t strength) {
         }
         o[0] = o[1];
         o[319] = o[318];
+        std::int32_t* spare = above;
+        above = here;
+        here = below;
+        below = spare;
     }
     for (std::int32_t x = 0; x < 320; ++x) {
         out[x] = out[320 + x];

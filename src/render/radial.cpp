@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 std::int32_t* radial_order = nullptr;
 std::int32_t* radial_inner = nullptr;
@@ -86,19 +87,58 @@ std::int32_t radial_level(std::int32_t strength) {
     return std::clamp(level, 0, 63);  // large strengths wrap the sine below zero
 }
 
+namespace {
+// The pass reads the three index tables together, so they are kept interleaved as well.
+// The samples lie at most 20 rows and 16 columns nearer the centre, so they fit as 16-bit distances.
+struct RadialStep {
+    std::int32_t at;
+    std::int16_t inner, outer;  // at - sample index
+};
+std::vector<RadialStep> steps;
+const std::int32_t* steps_built_from = nullptr;
+
+// One level's slice of the mix tables with only the reachable entries, packed tight (red and
+// blue: 32 x 64, green: 64 x 128), so the whole working set stays in the first-level cache.
+struct MixSlice {
+    std::int32_t level = -1;
+    const std::uint16_t* source = nullptr;
+    std::uint16_t red[32 * 64], green[64 * 128], blue[32 * 64];
+} slice;
+
+void prepare_pass(std::int32_t level) {
+    if (steps_built_from != radial_order || steps.size() != static_cast<std::size_t>(kRadialEntries)) {
+        steps.resize(kRadialEntries);
+        for (int n = 0; n < kRadialEntries; ++n)
+            steps[n] = {radial_order[n], static_cast<std::int16_t>(radial_order[n] - radial_inner[n]),
+                        static_cast<std::int16_t>(radial_order[n] - radial_outer[n])};
+        steps_built_from = radial_order;
+    }
+    if (slice.level != level || slice.source != mix_green) {
+        for (int c = 0; c < 32; ++c)
+            for (int t = 0; t < 64; ++t) {
+                slice.red[c * 64 + t] = mix_red[(level << 13) + (c << 7) + t];
+                slice.blue[c * 64 + t] = mix_blue[(level << 13) + (c << 7) + t];
+            }
+        for (int i = 0; i < 64 * 128; ++i) slice.green[i] = mix_green[(level << 13) + i];
+        slice.level = level;
+        slice.source = mix_green;
+    }
+}
+}  // namespace
+
 void radial_blur_pass(Pixel565* buffer, std::int32_t strength) {
     const std::int32_t level = radial_level(strength);
-    const std::uint16_t* mr = mix_red + (level << 13);
-    const std::uint16_t* mg = mix_green + (level << 13);
-    const std::uint16_t* mb = mix_blue + (level << 13);
-    for (int n = 0; n < kRadialEntries; ++n) {
-        const std::int32_t at = radial_order[n];
-        const std::uint32_t p = buffer[at];
-        const std::uint32_t a = buffer[radial_inner[n]];
-        const std::uint32_t b = buffer[radial_outer[n]];
+    prepare_pass(level);
+    const std::uint16_t* mr = slice.red;
+    const std::uint16_t* mg = slice.green;
+    const std::uint16_t* mb = slice.blue;
+    for (const RadialStep& step : steps) {
+        const std::uint32_t p = buffer[step.at];
+        const std::uint32_t a = buffer[step.at - step.inner];
+        const std::uint32_t b = buffer[step.at - step.outer];
         // The red column comes from the whole samples' sum, so a carry out of green and blue adds one.
-        buffer[at] = static_cast<Pixel565>(mr[((p >> 11) << 7) + ((a + b) >> 11)] +
-                                           mg[(((p >> 5) & 63) << 7) + (((a & 0x07E0) + (b & 0x07E0)) >> 5)] +
-                                           mb[((p & 31) << 7) + (a & 31) + (b & 31)]);
+        buffer[step.at] = static_cast<Pixel565>(mr[((p >> 11) << 6) + ((a + b) >> 11)] +
+                                                mg[(((p >> 5) & 63) << 7) + (((a & 0x07E0) + (b & 0x07E0)) >> 5)] +
+                                                mb[((p & 31) << 6) + (a & 31) + (b & 31)]);
     }
 }

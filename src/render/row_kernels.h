@@ -8,15 +8,69 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ROW_KERNELS_AVX2 1
+#endif
 
 namespace row_kernels {
 
 // (x + (x >> 6) + 1) >> 6 equals x / 63 for every x from 0 to 4094; a channel mix never exceeds 63 x 63.
 inline int div63(int x) { return (x + (x >> 6) + 1) >> 6; }
 
+#if ROW_KERNELS_AVX2
+// The same two loops 16 pixels at a time, for machines with AVX2 (chosen at run time).
+__attribute__((target("avx2"))) inline int copy_keyed_avx2(Pixel565* dst, const Pixel565* src, int n) {
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    for (; i + 16 <= n; i += 16) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i hole = _mm256_cmpeq_epi16(s, zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(_mm256_and_si256(hole, d), s));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) inline int blend_keyed_avx2(Pixel565* dst, const Pixel565* src, int n, int k) {
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ks = _mm256_set1_epi16(static_cast<short>(k));
+    const __m256i kd = _mm256_set1_epi16(static_cast<short>(63 - k));
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i m6 = _mm256_set1_epi16(63);
+    const __m256i m5 = _mm256_set1_epi16(31);
+    for (; i + 16 <= n; i += 16) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i sr = _mm256_srli_epi16(s, 11), dr = _mm256_srli_epi16(d, 11);
+        const __m256i sg = _mm256_and_si256(_mm256_srli_epi16(s, 5), m6), dg = _mm256_and_si256(_mm256_srli_epi16(d, 5), m6);
+        const __m256i sb = _mm256_and_si256(s, m5), db = _mm256_and_si256(d, m5);
+        __m256i xr = _mm256_add_epi16(_mm256_mullo_epi16(sr, ks), _mm256_mullo_epi16(dr, kd));
+        __m256i xg = _mm256_add_epi16(_mm256_mullo_epi16(sg, ks), _mm256_mullo_epi16(dg, kd));
+        __m256i xb = _mm256_add_epi16(_mm256_mullo_epi16(sb, ks), _mm256_mullo_epi16(db, kd));
+        xr = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(xr, _mm256_srli_epi16(xr, 6)), one), 6);
+        xg = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(xg, _mm256_srli_epi16(xg, 6)), one), 6);
+        xb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(xb, _mm256_srli_epi16(xb, 6)), one), 6);
+        const __m256i p = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(xr, 11), _mm256_slli_epi16(xg, 5)), xb);
+        const __m256i hole = _mm256_cmpeq_epi16(s, zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(p, d, hole));
+    }
+    return i;
+}
+
+inline bool have_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 // Copy src over dst, leaving dst where src is 0.
 inline void copy_keyed(Pixel565* dst, const Pixel565* src, int n) {
     int i = 0;
+#if ROW_KERNELS_AVX2
+    if (have_avx2()) i = copy_keyed_avx2(dst, src, n);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= n; i += 8) {
@@ -35,6 +89,9 @@ inline void copy_keyed(Pixel565* dst, const Pixel565* src, int n) {
 // Blend src over dst at level k (1..62), leaving dst where src is 0.
 inline void blend_keyed(Pixel565* dst, const Pixel565* src, int n, int k) {
     int i = 0;
+#if ROW_KERNELS_AVX2
+    if (have_avx2()) i = blend_keyed_avx2(dst, src, n, k);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i ks = _mm_set1_epi16(static_cast<short>(k));
