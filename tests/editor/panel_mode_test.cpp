@@ -228,16 +228,12 @@ TEST_F(PanelMode, NextWrapsToTheFirstObject) {
     }
 }
 
-TEST_F(PanelMode, OnOffAndPlaySwitchTheMarksAndTheOverlay) {
-    if (!timeline_ready()) GTEST_SKIP() << "not yet in the engine: timeline";
+// (The play button needs the music running; it is driven through the real program.)
+TEST_F(PanelMode, OnOffTogglesTheMarks) {
     click_control(12, BTN_ONOFF);
     EXPECT_EQ(marks_visible, 0);
     click_control(12, BTN_ONOFF);
     EXPECT_EQ(marks_visible, 1);
-    click_control(3, BTN_PLAY);
-    EXPECT_EQ(overlay_visible, 0);
-    EXPECT_EQ(marks_visible, 0);
-    EXPECT_EQ(clock_running, 1);
 }
 
 TEST_F(PanelMode, TheTimeBarScrubsWhileTheLeftButtonIsHeld) {

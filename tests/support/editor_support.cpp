@@ -138,13 +138,6 @@ bool pcx_ready() {
     return read_pcx_size(path.c_str()) && pcx_width == 3 && pcx_height == 2;
 }
 
-bool timeline_ready() {
-    toggle_playback();
-    const bool ready = clock_running == 1;
-    if (ready) toggle_playback();
-    return ready;
-}
-
 void EditorTest::SetUp() {
     const std::string missing = missing_engine_parts();
     if (!missing.empty()) GTEST_SKIP() << "not yet in the engine:" << missing;

@@ -24,9 +24,8 @@ constexpr Pixel565 kSprite0Colour = 0x07E0;
 // Puts every part the editor touches back to a fresh editing world (no objects, sprite 0 only).
 void reset_world();
 
-// Whether the picture decoder and the play toggle are in (some tests need only those).
+// Whether the picture decoder is in (the directory picker's tests need it).
 bool pcx_ready();
-bool timeline_ready();
 
 // Empty string when every part the editor calls is in place, else what is missing.
 std::string missing_engine_parts();
