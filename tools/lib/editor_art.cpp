@@ -14,7 +14,7 @@ const Theme kGold{{190, 150, 40}, {120, 86, 16}, {250, 220, 140}, {48, 32, 8}, {
 const Theme kPurple{{120, 80, 160}, {64, 36, 100}, {210, 180, 240}, {28, 16, 44}, {255, 255, 255}};
 const Rgb kShadow{16, 16, 24};
 const Rgb kInset{16, 20, 32};        // number fields: dark, never 0
-const Rgb kInsetEdge{120, 130, 160};
+const Rgb kInsetEdge{64, 72, 96};  // dark enough that white numbers read over it too
 
 Canvas panel(int w, int h, const Theme& t) {
     Canvas c(w, h);
