@@ -1,0 +1,238 @@
+// kit_test.cpp -- the module-player kit: result convention, loading, output, status, timer.
+#include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <thread>
+#include "core/tick.h"
+#include "music/kit.h"
+#include "music/kit_internal.h"
+#include "music/playback.h"
+#include "music_fixture.h"
+
+using namespace music_test;
+
+namespace {
+
+std::vector<char> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+class Kit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::make_unique<MusicFolder>(::testing::UnitTest::GetInstance()->current_test_info()->name(), true);
+        reset_music_world();
+    }
+    void TearDown() override {
+        kit_reset_for_tests();
+        host_reset_for_tests(HostConfig{});
+        folder_.reset();
+    }
+    std::unique_ptr<MusicFolder> folder_;
+};
+
+// Each failing call returns 0 (or null), sets its own error code and has a message of its own.
+TEST_F(Kit, FailuresReturnZeroWithAnErrorCodeAndText) {
+    struct Case {
+        const char* what;
+        std::function<bool()> call;  // true when the call reported failure
+        KitError code;
+    };
+    std::ofstream("DATA/MUSIC/BROKEN.XM") << "Extended Module: this is not a module at all";
+    const Case before_init[] = {
+        {"load before init", [] { return kit_load_module(kMusicPath) == nullptr; }, KIT_ERR_NOT_INITIALISED},
+        {"timer before start-up", [] { return kit_set_timer_callbacks(70000, 0, tick, nullptr, nullptr) == 0; }, KIT_ERR_NOT_INITIALISED},
+        {"close before start-up", [] { return kit_close() == 0; }, KIT_ERR_NOT_INITIALISED},
+    };
+    for (const Case& c : before_init) {
+        EXPECT_TRUE(c.call()) << c.what;
+        EXPECT_EQ(kit_last_error(), c.code) << c.what;
+    }
+    ASSERT_NE(kit_startup(), 0);
+    ASSERT_NE(kit_config(), 0);
+    ASSERT_NE(kit_init(), 0);
+    KitModule* module = kit_load_module(kMusicPath);
+    ASSERT_NE(module, nullptr);
+    const std::int32_t handle = kit_play_module_section(module, 0, 39, 0, 1);
+    ASSERT_NE(handle, 0);
+    PlayStatus status{};
+    const Case after_init[] = {
+        {"missing file", [] { return kit_load_module("data/music/nothere.xm") == nullptr; }, KIT_ERR_FILE_OPEN},
+        {"not a module", [] { return kit_load_module("data/music/broken.xm") == nullptr; }, KIT_ERR_BAD_MODULE},
+        {"play no module", [] { return kit_play_module_section(nullptr, 0, 1, 0, 1) == 0; }, KIT_ERR_BAD_ARGUMENT},
+        {"play past the song", [&] { return kit_play_module_section(module, 0, 40, 0, 1) == 0; }, KIT_ERR_BAD_ARGUMENT},
+        {"stop another handle", [&] { return kit_stop_module(handle + 1) == 0; }, KIT_ERR_BAD_ARGUMENT},
+        {"volume above 64", [&] { return kit_set_music_volume(handle, 65) == 0; }, KIT_ERR_BAD_ARGUMENT},
+        {"status of no handle", [&] { return kit_get_play_status(0, &status) == 0; }, KIT_ERR_BAD_ARGUMENT},
+        {"timer at rate 0", [] { return kit_set_timer_callbacks(0, 0, tick, nullptr, nullptr) == 0; }, KIT_ERR_BAD_ARGUMENT},
+    };
+    std::set<std::string> texts;
+    for (const Case& c : after_init) {
+        EXPECT_TRUE(c.call()) << c.what;
+        EXPECT_EQ(kit_last_error(), c.code) << c.what;
+        const char* text = kit_error_message(kit_last_error());
+        ASSERT_NE(text, nullptr);
+        EXPECT_GT(std::strlen(text), 0u) << c.what;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), 3u) << "file, module and argument errors read differently";
+    EXPECT_NE(kit_stop_module(handle), 0);
+    EXPECT_NE(kit_free_module(module), 0);
+    EXPECT_NE(kit_close(), 0);
+}
+
+TEST_F(Kit, LoadsThroughDosNamesAndReportsTheSong) {
+    load_soundtrack();
+    EXPECT_STREQ(module_info.name, "tralleri");
+    EXPECT_EQ(module_info.song_length, 40);
+    EXPECT_EQ(module_info.name[31], '\0');
+}
+
+// Renders `seconds` of the soundtrack headless from `position` at `volume`, into a WAV file.
+std::vector<char> render_headless(const std::string& wav, int position, int volume, double step, double seconds) {
+    HostConfig config;
+    config.wav_file = wav;
+    reset_music_world(config);
+    load_soundtrack();
+    const std::int32_t handle = kit_play_module_section(music_module, position, 39, 0, 1);
+    EXPECT_NE(handle, 0);
+    EXPECT_NE(kit_set_music_volume(handle, volume), 0);
+    for (double t = 0; t < seconds; t += step) host_advance_virtual_time(step);
+    kit_reset_for_tests();
+    host_reset_for_tests(HostConfig{});  // closes the WAV file
+    return read_file(wav);
+}
+
+TEST_F(Kit, HeadlessOutputIsTheSameBytesEveryRunHoweverTimeIsStepped) {
+    const std::vector<char> a = render_headless("a.wav", 8, 64, 0.5, 4.0);
+    const std::vector<char> b = render_headless("b.wav", 8, 64, 0.125, 4.0);
+    ASSERT_GT(a.size(), 4u * 48000 * 4) << "four seconds of 16-bit stereo";
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+    long loud = 0;
+    for (std::size_t i = 44; i + 1 < a.size(); i += 2) {
+        const int v = std::int16_t(std::uint8_t(a[i]) | (std::uint8_t(a[i + 1]) << 8));
+        if (std::abs(v) > 2000) ++loud;
+    }
+    EXPECT_GT(loud, 10000) << "the drop is not silence";
+}
+
+TEST_F(Kit, VolumeScalesTheOutput) {
+    const std::vector<char> full = render_headless("full.wav", 8, 64, 0.5, 1.0);
+    const std::vector<char> half = render_headless("half.wav", 8, 32, 0.5, 1.0);
+    ASSERT_EQ(full.size(), half.size());
+    int mismatches = 0;
+    for (std::size_t i = 44; i + 1 < full.size(); i += 2) {
+        const int f = std::int16_t(std::uint8_t(full[i]) | (std::uint8_t(full[i + 1]) << 8));
+        const int h = std::int16_t(std::uint8_t(half[i]) | (std::uint8_t(half[i + 1]) << 8));
+        if (h != f * 32 / 64) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// The headless status names the row libopenmpt plays at the frame the virtual clock has reached.
+TEST_F(Kit, HeadlessStatusIsTheRowAtTheCurrentFrame) {
+    load_soundtrack();
+    const std::int32_t handle = kit_play_module_section(music_module, 3, 39, 0, 1);
+    ASSERT_NE(handle, 0);
+    const std::vector<char> data = read_file(soundtrack_file());
+    openmpt_module* reference = openmpt_module_create_from_memory2(data.data(), data.size(), nullptr, nullptr, nullptr,
+                                                                   nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(reference, nullptr);
+    openmpt_module_set_position_order_row(reference, 3, 0);
+    std::vector<std::int16_t> scratch(2 * 4096);
+    long frames = 0;
+    int compared = 0;
+    for (int step = 1; step <= 300; ++step) {
+        host_advance_virtual_time(1.0 / 64.0);  // 750 frames
+        const long now = long(step) * 750;
+        PlayStatus status{};
+        ASSERT_NE(kit_get_play_status(handle, &status), 0);
+        // Where the reference stands 64 frames either side of now (the status' resolution).
+        auto render_to = [&](long target) {
+            while (frames < target) {
+                const long n = std::min<long>(target - frames, 4096);
+                frames += long(openmpt_module_read_interleaved_stereo(reference, 48000, std::size_t(n), scratch.data()));
+            }
+        };
+        PlayStatus early{}, late{};
+        render_to(now - 64);
+        early.position = openmpt_module_get_current_order(reference);
+        early.row = openmpt_module_get_current_row(reference);
+        render_to(now + 64);
+        late.position = openmpt_module_get_current_order(reference);
+        late.row = openmpt_module_get_current_row(reference);
+        const bool matches = (status.position == early.position && status.row == early.row) ||
+                             (status.position == late.position && status.row == late.row);
+        EXPECT_TRUE(matches) << "step " << step << ": status " << status.position << "/" << status.row
+                             << ", reference " << early.position << "/" << early.row << " .. " << late.position
+                             << "/" << late.row;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 300);
+    openmpt_module_destroy(reference);
+}
+
+TEST_F(Kit, NoSoundChoiceStillRunsTheMusic) {
+    HostConfig config;
+    config.no_sound = true;
+    reset_music_world(config);
+    load_soundtrack();
+    const std::int32_t handle = kit_play_module_section(music_module, 0, 39, 0, 1);
+    host_advance_virtual_time(2.0);
+    PlayStatus status{};
+    ASSERT_NE(kit_get_play_status(handle, &status), 0);
+    EXPECT_GT(status.row, 15) << "two seconds are 23 rows";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The set-up menu, driven by key bytes.
+struct Bytes {
+    std::vector<int> list;
+    std::size_t next = 0;
+    static int read(int, void* user) {
+        Bytes* b = static_cast<Bytes*>(user);
+        return b->next < b->list.size() ? b->list[b->next++] : -1;
+    }
+};
+
+TEST(KitMenu, KeysDecodeFromTerminalBytes) {
+    struct Case { std::vector<int> bytes; MenuKey key; };
+    const Case cases[] = {
+        {{27, '[', 'A'}, MENU_KEY_UP}, {{27, '[', 'B'}, MENU_KEY_DOWN}, {{27, 'O', 'B'}, MENU_KEY_DOWN},
+        {{27}, MENU_KEY_ESC}, {{'\r'}, MENU_KEY_ENTER}, {{'\n'}, MENU_KEY_ENTER}, {{'x'}, MENU_KEY_NONE},
+        {{27, '[', 'C'}, MENU_KEY_NONE}, {{}, MENU_KEY_END}};
+    for (const Case& c : cases) {
+        Bytes b{c.bytes};
+        EXPECT_EQ(decode_menu_key(Bytes::read, &b), c.key) << "bytes starting " << (c.bytes.empty() ? -1 : c.bytes[0]);
+        EXPECT_EQ(b.next, c.bytes.size()) << "every byte of the key is used";
+    }
+}
+
+TEST(KitMenu, ArrowsMoveWithinTheListEnterAndEscEnd) {
+    OutputMenu menu = make_output_menu({"Card A", "Card B"});
+    ASSERT_EQ(menu.labels.size(), 4u);
+    EXPECT_EQ(menu.outputs.front(), kOutputDefault);
+    EXPECT_EQ(menu.outputs.back(), kOutputNoSound);
+    EXPECT_EQ(menu.labels.back(), "No sound");
+    struct Step { MenuKey key; int selected; MenuResult result; };
+    const Step steps[] = {{MENU_KEY_UP, 0, MENU_OPEN}, {MENU_KEY_DOWN, 1, MENU_OPEN}, {MENU_KEY_DOWN, 2, MENU_OPEN},
+                          {MENU_KEY_DOWN, 3, MENU_OPEN}, {MENU_KEY_DOWN, 3, MENU_OPEN}, {MENU_KEY_NONE, 3, MENU_OPEN},
+                          {MENU_KEY_UP, 2, MENU_OPEN}, {MENU_KEY_ENTER, 2, MENU_ACCEPTED}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(menu_step(menu, s.key), s.result);
+        EXPECT_EQ(menu.selected, s.selected);
+    }
+    EXPECT_EQ(menu.outputs[std::size_t(menu.selected)], 1) << "the second card";
+    EXPECT_EQ(menu_step(menu, MENU_KEY_ESC), MENU_CANCELLED);
+}
+
+}  // namespace
