@@ -68,6 +68,9 @@ void restart_music() {
     }
     music_playing = 0;
     if (music_start_position < 0) return;
+    // Before the set-up has loaded a module (editor tests drive the play control without
+    // music) there is nothing to play; the clock still starts and stops.
+    if (music_module == nullptr) return;
     play_handle = kit_play_module_section(music_module, music_start_position, module_info.song_length - 1, 0, 1);
     if (play_handle == 0) music_error_exit();
     music_playing = 1;
