@@ -15,7 +15,6 @@ class DirectMode : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        if (IsSkipped()) return;
         overlay_visible = 0;
     }
 };

@@ -78,7 +78,6 @@ TEST_F(Pickers, ThePickerRunsTheEditorKeysAndClearsTheScreenOnItsWayOut) {
 std::uint32_t rgb_of(int i) { return 0x101010u * static_cast<std::uint32_t>(i + 2); }
 
 TEST_F(Pickers, TheFilePageListsTheDirectoryWithThumbnails) {
-    if (!pcx_ready()) GTEST_SKIP() << "not yet in the engine: pcx";
     ScratchDirectory dir("editor_file_page");
     const char* names[] = {"Alpha.pcx", "beta.PCX", "gamma.pcx"};
     for (int i = 0; i < 3; ++i) write_solid_pcx("DATA/PCX/" + std::string(names[i]), 5 + i, 7, rgb_of(i));
@@ -103,7 +102,6 @@ TEST_F(Pickers, TheFilePageListsTheDirectoryWithThumbnails) {
 }
 
 TEST_F(Pickers, AnAddedSpriteGetsTheFileHeadersSize) {
-    if (!pcx_ready()) GTEST_SKIP() << "not yet in the engine: pcx";
     ScratchDirectory dir("editor_add_sprite");
     write_solid_pcx("DATA/PCX/one.pcx", 13, 7, 0xFF0000);
     press_cell(0);

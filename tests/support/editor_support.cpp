@@ -132,15 +132,10 @@ std::string missing_engine_parts() {
     return missing;
 }
 
-bool pcx_ready() {
-    const std::string path = std::string(TEST_SCRATCH_DIR) + "/editor_probe.pcx";
-    write_solid_pcx(path, 3, 2, 0xFFFFFF);
-    return read_pcx_size(path.c_str()) && pcx_width == 3 && pcx_height == 2;
-}
-
 void EditorTest::SetUp() {
+    // Every part the editor drives must answer; a placeholder here is a failure, not a skip.
     const std::string missing = missing_engine_parts();
-    if (!missing.empty()) GTEST_SKIP() << "not yet in the engine:" << missing;
+    ASSERT_TRUE(missing.empty()) << "parts that do not answer:" << missing;
 }
 
 void EditorTest::TearDown() {

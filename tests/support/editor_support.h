@@ -24,9 +24,6 @@ constexpr Pixel565 kSprite0Colour = 0x07E0;
 // Puts every part the editor touches back to a fresh editing world (no objects, sprite 0 only).
 void reset_world();
 
-// Whether the picture decoder is in (the directory picker's tests need it).
-bool pcx_ready();
-
 // Empty string when every part the editor calls is in place, else what is missing.
 std::string missing_engine_parts();
 
@@ -76,10 +73,3 @@ void write_pcx(const std::string& path, int width, int height, std::uint32_t (*c
 void write_solid_pcx(const std::string& path, int width, int height, std::uint32_t rgb);
 
 }  // namespace editor_test
-
-// Skips a test while a part it runs through is still a placeholder.
-#define EDITOR_REQUIRE_ENGINE()                                                   \
-    do {                                                                          \
-        const std::string missing_ = editor_test::missing_engine_parts();         \
-        if (!missing_.empty()) GTEST_SKIP() << "not yet in the engine: " << missing_; \
-    } while (0)
