@@ -106,37 +106,40 @@ bool decode(const MemoryFile& file, const char* path, const PcxHeader& h, Pixel5
     Pixel565 row[kLineBytes];
     const std::uint8_t* data = file.data;
     const std::int32_t size = file.size;
-    std::int32_t pos = kHeaderBytes;
+    const std::int32_t pos = kHeaderBytes;
     std::int32_t ty = 0;
     bool run_passed_line = false;
 
+    const std::uint8_t* const end = data + size;
+    const std::uint8_t* in = data + pos;
     for (std::int32_t sy = 0; sy < sh; ++sy) {
-        std::int32_t n = 0;
-        while (n < line_length) {
-            if (pos >= size) {
+        std::uint8_t* out = line;
+        std::uint8_t* const out_end = line + line_length;
+        while (out < out_end) {
+            if (in >= end) {
                 char what[120];
                 std::snprintf(what, sizeof what, "the file ends inside scan line %d of %d", sy + 1, sh);
                 report_damage(path, what);
                 return false;
             }
-            const std::uint8_t c = data[pos++];
-            if ((c & 0xC0) == 0xC0) {
-                // A run: count in the low six bits, then the value. A count of 0 stores nothing.
-                const std::int32_t count = c & 0x3F;
-                const std::uint8_t v = pos < size ? data[pos] : 0;
-                ++pos;
-                std::memset(line + n, v, std::size_t(count));
-                n += count;
-            } else {
-                line[n++] = c;
+            const std::uint8_t c = *in++;
+            if (c < 0xC0) {
+                *out++ = c;
+                continue;
             }
+            // A run: count in the low six bits, then the value. A count of 0 stores nothing.
+            if (in >= end) {
+                char what[120];
+                std::snprintf(what, sizeof what, "the file ends inside scan line %d of %d", sy + 1, sh);
+                report_damage(path, what);
+                return false;
+            }
+            const std::uint8_t v = *in++;
+            const std::int32_t count = c & 0x3F;
+            std::memset(out, v, std::size_t(count));
+            out += count;
         }
-        if (pos > size) {
-            char what[120];
-            std::snprintf(what, sizeof what, "the file ends inside scan line %d of %d", sy + 1, sh);
-            report_damage(path, what);
-            return false;
-        }
+        const std::int32_t n = std::int32_t(out - line);
         if (n > line_length) run_passed_line = true;  // the surplus is dropped
 
         if (ty >= height || source_row(ty) != sy) continue;
@@ -149,11 +152,11 @@ bool decode(const MemoryFile& file, const char* path, const PcxHeader& h, Pixel5
             converted[x] = Pixel565((blue[x] >> 3) + ((green[x] >> 2) << 5) + ((red[x] >> 3) << 11));
         }
         do {
-            Pixel565* out = destination + std::size_t(ty) * std::size_t(width);
+            Pixel565* target = destination + std::size_t(ty) * std::size_t(width);
             if (natural_width) {
-                if (out != converted) std::memcpy(out, converted, std::size_t(width) * sizeof(Pixel565));
+                if (target != converted) std::memcpy(target, converted, std::size_t(width) * sizeof(Pixel565));
             } else {
-                for (std::int32_t tx = 0; tx < width; ++tx) out[tx] = converted[source_column[std::size_t(tx)]];
+                for (std::int32_t tx = 0; tx < width; ++tx) target[tx] = converted[source_column[std::size_t(tx)]];
             }
             ++ty;
         } while (ty < height && source_row(ty) == sy);
