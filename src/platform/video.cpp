@@ -201,15 +201,21 @@ int next_changed_row_plain(const Pixel565* d, const Pixel565* s, int row) {
 
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) int next_changed_row_avx2(const Pixel565* d, const Pixel565* s, int row) {
+    // Four independent accumulators over a row of twenty 32-byte lanes.
     for (; row < kScreenH; ++row) {
         const __m256i* vd = reinterpret_cast<const __m256i*>(d + row * kScreenW);
         const __m256i* vs = reinterpret_cast<const __m256i*>(s + row * kScreenW);
-        __m256i acc0 = _mm256_setzero_si256(), acc1 = _mm256_setzero_si256();
-        for (int k = 0; k < kScreenW / 16; k += 2) {
-            acc0 = _mm256_or_si256(acc0, _mm256_xor_si256(_mm256_loadu_si256(vd + k), _mm256_loadu_si256(vs + k)));
-            acc1 = _mm256_or_si256(acc1, _mm256_xor_si256(_mm256_loadu_si256(vd + k + 1), _mm256_loadu_si256(vs + k + 1)));
+        __m256i a0 = _mm256_xor_si256(_mm256_loadu_si256(vd + 0), _mm256_loadu_si256(vs + 0));
+        __m256i a1 = _mm256_xor_si256(_mm256_loadu_si256(vd + 1), _mm256_loadu_si256(vs + 1));
+        __m256i a2 = _mm256_xor_si256(_mm256_loadu_si256(vd + 2), _mm256_loadu_si256(vs + 2));
+        __m256i a3 = _mm256_xor_si256(_mm256_loadu_si256(vd + 3), _mm256_loadu_si256(vs + 3));
+        for (int k = 4; k < kScreenW / 16; k += 4) {
+            a0 = _mm256_or_si256(a0, _mm256_xor_si256(_mm256_loadu_si256(vd + k), _mm256_loadu_si256(vs + k)));
+            a1 = _mm256_or_si256(a1, _mm256_xor_si256(_mm256_loadu_si256(vd + k + 1), _mm256_loadu_si256(vs + k + 1)));
+            a2 = _mm256_or_si256(a2, _mm256_xor_si256(_mm256_loadu_si256(vd + k + 2), _mm256_loadu_si256(vs + k + 2)));
+            a3 = _mm256_or_si256(a3, _mm256_xor_si256(_mm256_loadu_si256(vd + k + 3), _mm256_loadu_si256(vs + k + 3)));
         }
-        const __m256i any = _mm256_or_si256(acc0, acc1);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(a0, a1), _mm256_or_si256(a2, a3));
         if (!_mm256_testz_si256(any, any)) return row;
     }
     return kScreenH;
