@@ -180,6 +180,27 @@ void BM_RadialBlurPass(benchmark::State& state) {
 }
 BENCHMARK(BM_RadialBlurPass);
 
+// The same pass written plainly over the three index tables and the full mix tables, for scale.
+void BM_RadialBlurPlainLoop(benchmark::State& state) {
+    build_tables_once();
+    Picture pic(320, 240, 0, 5);
+    std::vector<Pixel565> buf = pic.px;
+    const int level = radial_level(63);
+    for (auto _ : state) {
+        Pixel565* b = buf.data();
+        for (int n = 0; n < kRadialEntries; ++n) {
+            const std::uint32_t p = b[radial_order[n]], x = b[radial_inner[n]], y = b[radial_outer[n]];
+            b[radial_order[n]] = static_cast<Pixel565>(
+                mix_red[(level << 13) + ((p >> 11) << 7) + ((x + y) >> 11)] +
+                mix_green[(level << 13) + (((p >> 5) & 63) << 7) + (((x & 0x07E0) + (y & 0x07E0)) >> 5)] +
+                mix_blue[(level << 13) + ((p & 31) << 7) + (x & 31) + (y & 31)]);
+        }
+        benchmark::ClobberMemory();
+    }
+    per_pixel(state);
+}
+BENCHMARK(BM_RadialBlurPlainLoop);
+
 void BM_LightPass(benchmark::State& state) {
     build_tables_once();
     Picture pic(320, 240, 0, 6);
