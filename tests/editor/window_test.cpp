@@ -2,7 +2,6 @@
 // real keys (xdotool) add an object, drag it across the stage and end the run; the saved
 // script shows that button presses, motion and keys arrived as driver units and scan codes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -25,11 +24,12 @@ TEST(EditorWindow, RealPointerAndKeysBuildASceneThatIsSaved) {
     // Window pixels at scale 1 are draw-buffer pixels doubled.
     const int add_x = 2 * (control_positions[4].x + addobj.width / 2);
     const int add_y = 2 * (control_positions[4].y + addobj.height / 2);
-    const std::string display = ":" + std::to_string(40 + ::getpid() % 200);
+    // Xvfb picks a free display itself and writes its number, so parallel tests never collide.
     const std::string script =
-        "Xvfb " + display + " -screen 0 1280x1024x24 -noreset >/dev/null 2>&1 & X=$!\n"
-        "for i in $(seq 100); do [ -e /tmp/.X11-unix/X" + display.substr(1) + " ] && break; sleep 0.1; done\n"
-        "export DISPLAY=" + display + " SDL_AUDIODRIVER=dummy\n"
+        "rm -f '" + folder + "/display'\n"
+        "Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset 3>'" + folder + "/display' >/dev/null 2>&1 & X=$!\n"
+        "for i in $(seq 100); do [ -s '" + folder + "/display' ] && break; sleep 0.1; done\n"
+        "export DISPLAY=:$(cat '" + folder + "/display') SDL_AUDIODRIVER=dummy\n"
         "timeout 60 '" + DEMO_EDITOR_BINARY + "' -C '" + folder + "' --no-vsync --scale 1 > '" + folder + "/window.log' 2>&1 & P=$!\n"
         "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^demo-editor$' | head -1)\n"
         "sleep 0.5\n"
