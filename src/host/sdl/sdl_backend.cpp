@@ -49,9 +49,11 @@ private:
             body(arg);
             lock.lock();
             deadline += period;
-            // A machine that stalled for long does not get a burst of catch-up calls.
+            // Deadlines are absolute: a late wake-up runs the missed calls at once, so the count
+            // never drifts from the wall clock. Only after a real suspend (seconds) do we give
+            // up on the missed calls instead of bursting through them.
             const auto now = clock::now();
-            if (now - deadline > std::chrono::milliseconds(250)) deadline = now + period;
+            if (now - deadline > std::chrono::seconds(5)) deadline = now + period;
         }
     }
     std::thread thread_;
