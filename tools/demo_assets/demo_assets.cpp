@@ -8,6 +8,7 @@
 #include "lib/editor_art.h"
 #include "lib/pcx_writer.h"
 #include "lib/soundtrack.h"
+#include "showcase.h"
 
 namespace fs = std::filesystem;
 
@@ -15,8 +16,10 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: demo-assets new DIR [--force]\n"
+                 "       demo-assets showcase DIR [--force]\n"
                  "  Makes DIR/DATA/PCX (editor buttons, counter digits, NOOBJ.PCX), DIR/DATA/MUSIC/tralleri.xm\n"
-                 "  and an empty DIR/DATA/SCRIPTS. Existing files are left alone unless --force is given.\n");
+                 "  and an empty DIR/DATA/SCRIPTS. Existing files are left alone unless --force is given.\n"
+                 "  showcase: the same, plus the showcase's sprites and its DIR/DATA/SCRIPTS/Script.SCR.\n");
     return 2;
 }
 
@@ -53,7 +56,8 @@ struct Maker {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || std::strcmp(argv[1], "new") != 0) return usage();
+    if (argc < 3 || (std::strcmp(argv[1], "new") != 0 && std::strcmp(argv[1], "showcase") != 0)) return usage();
+    const bool showcase = std::strcmp(argv[1], "showcase") == 0;
     Maker maker;
     std::string dir;
     for (int i = 2; i < argc; ++i) {
@@ -93,6 +97,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "demo-assets: the soundtrack %s was not written\n", song.string().c_str());
             ++maker.failed;
         }
+    }
+
+    if (showcase) {
+        const ShowcaseCounts counts = write_showcase(root, maker.force);
+        maker.written += counts.written;
+        maker.kept += counts.kept;
+        maker.failed += counts.failed;
     }
 
     std::printf("%d file(s) written, %d kept, %d failed\n", maker.written, maker.kept, maker.failed);
