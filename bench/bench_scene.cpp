@@ -43,9 +43,14 @@ void set_up() {
     HostConfig config;
     config.headless = true;
     host_reset_for_tests(config);
-    const fs::path dir = fs::temp_directory_path() / ("bench_scene_" + std::to_string(::getpid()));
+    static const fs::path dir = fs::temp_directory_path() / ("bench_scene_" + std::to_string(::getpid()));
     fs::create_directories(dir / "DATA" / "SCRIPTS");
     fs::current_path(dir);
+    std::atexit([] {
+        std::error_code error;
+        fs::current_path(fs::temp_directory_path(), error);
+        fs::remove_all(dir, error);
+    });
     write_pcx24("small.pcx", test_picture(320, 240));
     write_pcx24("large.pcx", test_picture(640, 480));
 
