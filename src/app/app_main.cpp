@@ -1,5 +1,6 @@
 // app_main.cpp -- the entry shared by both programs: options, working folder, host, engine.
 #include "app/app_main.h"
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -30,6 +31,18 @@ bool prepare_output_dir(const std::string& dir, const char* option) {
 std::string absolute(const std::string& path, const std::string& cwd) {
     if (path.empty() || path[0] == '/') return path;
     return cwd + "/" + path;
+}
+// SIGTERM and SIGINT only ask for the end of the run: the main loop sees the request at its next
+// exit test and ends normally, so the editor saves its scene as it does on Esc.
+extern "C" void request_stop(int) { stop_requested = 1; }
+
+void install_stop_signals() {
+    struct sigaction action = {};
+    action.sa_handler = request_stop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 }  // namespace
 
@@ -74,6 +87,8 @@ int app_main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), host_error().c_str());
         return 1;
     }
+    // After the backend has started, so that these handlers replace any it installed.
+    install_stop_signals();
     const int status = engine_run();
     host_shutdown();
     return status;

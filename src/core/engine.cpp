@@ -1,4 +1,5 @@
 // engine.cpp -- the start-up order, the main loop and the shutdown order.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,7 +113,9 @@ int frame_exit_test() {
     // Both tests run every time, so a waiting Esc is consumed even when time alone ends the run.
     const bool time_up = presentation_mode && scene.current_time >= scene.start_time + 12700;
     const bool escape = key_pressed(1) == 1;
-    return (time_up || escape) ? 1 : 0;
+    // A termination request ends the run here like Esc, so the shutdown (and the editor's save)
+    // runs as usual.
+    return (time_up || escape || stop_requested) ? 1 : 0;
 }
 
 void run_frame() {
@@ -169,7 +172,9 @@ void run_frame() {
     count_frame();
 }
 
-int engine_run() {
+volatile std::sig_atomic_t stop_requested = 0;
+
+void engine_startup() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     setup_music();
     engine_init();
@@ -213,9 +218,9 @@ int engine_run() {
         toggle_playback();
     }
 
-    host_begin_frames();
-    while (!frame_exit_test()) run_frame();
+}
 
+int engine_finish() {
     restore_keyboard();
     vbe_restore(video_mode_record);
     if (!presentation_mode) save_script();
@@ -223,4 +228,11 @@ int engine_run() {
     con_printf("\ncontact: %s\n", kContactAddress);
     con_write("\n\nThat's all, folks ...\n");
     return 0;
+}
+
+int engine_run() {
+    engine_startup();
+    host_begin_frames();
+    while (!frame_exit_test()) run_frame();
+    return engine_finish();
 }

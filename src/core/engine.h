@@ -1,6 +1,7 @@
 // engine.h -- the engine core: build setting, screen globals and buffers, built-in pictures,
 // start-up, main loop and shutdown.
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include "core/types.h"
 
@@ -56,6 +57,13 @@ void engine_shutdown();
 
 // The whole run: start-up, main loop, shutdown. Returns the exit status (0 after a normal run).
 int engine_run();
+// engine_run in its parts, for drivers that run the frames themselves (fuzzing, long runs):
+// every start-up step before the main loop, and every shutdown step after it (returns 0).
+void engine_startup();
+int engine_finish();
+// Set (from a signal handler) to ask for the end of the run: the exit test of the next frame
+// holds, and the run ends through the normal shutdown, which saves the editor's scene.
+extern volatile std::sig_atomic_t stop_requested;
 // One pass of the main loop body (steps 2..18); used by engine_run and by tests.
 void run_frame();
 // The exit test of the main loop (step 1): 1 when the loop must end.

@@ -64,4 +64,5 @@ void engine_reset_state() {
     for (Image& g : digit_glyphs) free_image(g);
     for (Image& b : button_images) free_image(b);
     std::memset(draw_order, 0, sizeof draw_order);
+    stop_requested = 0;
 }

@@ -67,7 +67,8 @@ PickerResult run_picker(std::int32_t count, Rebuild rebuild) {
             if (page >= count) page = 0;
             rebuild(page);
         }
-        if (key_pressed(SC_ESC)) return {cell, chosen && cell < count};
+        // A termination request leaves the picker like Esc, so the main loop can end the run.
+        if (key_pressed(SC_ESC) || stop_requested) return {cell, chosen && cell < count};
         if (chosen && cell < count) return {cell, true};
     }
 }

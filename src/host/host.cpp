@@ -11,6 +11,7 @@ const HostBackend* backend = &headless_backend;
 bool backend_running = false;
 long frames_presented = 0;
 bool frames_begun = false;
+PresentHook present_hook = nullptr;
 
 void start_scripted_input(const HostConfig& c) {
     std::vector<ScriptEvent> events;
@@ -37,6 +38,7 @@ bool host_init(const HostConfig& c) {
     files_reset();
     frames_presented = 0;
     frames_begun = false;
+    present_hook = nullptr;
     start_scripted_input(config);
     backend = config.headless ? &headless_backend : &sdl_backend;
     if (!backend->init(config, &error_text)) {
@@ -93,7 +95,10 @@ void host_present() {
     ++frames_presented;
     frames_begun = true;
     script_deliver(frames_presented);
+    if (present_hook) present_hook(frames_presented);
 }
+
+void host_set_present_hook(PresentHook hook) { present_hook = hook; }
 
 void host_timer_start(std::uint32_t millihertz, TimerCallback callback) { backend->timer_start(millihertz, callback); }
 void host_timer_stop() { backend->timer_stop(); }

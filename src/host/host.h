@@ -180,6 +180,10 @@ bool con_is_terminal();
 void host_present();
 // Delivers the scripted input of frame 0 (headless); called once before the main loop starts.
 void host_begin_frames();
+// Called after every presented frame, after its scripted input, with the number of the frame
+// to come (fuzzing and test drivers feed their input here, also inside modal loops). Null: none.
+using PresentHook = void (*)(long next_frame);
+void host_set_present_hook(PresentHook hook);
 
 // ---------------------------------------------------------------------------------------------
 // Timer: calls `callback` at `millihertz` thousandths of a hertz, with absolute deadlines (no

@@ -211,7 +211,13 @@ void save_script() {
         if (previous) {
             const std::vector<std::uint8_t> old(previous->data, previous->data + previous->size);
             release_file(previous);
-            if (!write_file(backup, old)) con_printf("Could not keep the previous script as %s\n", backup.c_str());
+            // Written beside it first and then renamed, so that a crash half-way leaves the
+            // earlier backup whole.
+            const std::string fresh_backup = backup + ".tmp";
+            if (!write_file(fresh_backup, old) || !dos_rename(fresh_backup.c_str(), backup.c_str())) {
+                dos_delete(fresh_backup.c_str());
+                con_printf("Could not keep the previous script as %s\n", backup.c_str());
+            }
         }
     }
     // The rename replaces the old file in one step: a crash leaves either the old or the new one.

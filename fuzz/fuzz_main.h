@@ -1,0 +1,16 @@
+// fuzz_main.h -- what every fuzzing program shares: its build setting and its scratch folder.
+#pragma once
+#include <unistd.h>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+// The fuzzing programs run the editing configuration (the editor harness switches it per input).
+std::uint8_t presentation_mode = 0;
+
+// A folder of this process's own, on a memory file system when there is one.
+inline std::string fuzz_folder(const char* what) {
+    const char* base = std::getenv("FUZZ_WORK_DIR");
+    std::string dir = base && *base ? base : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+    return dir + "/demo-fuzz-" + what + "-" + std::to_string(::getpid());
+}

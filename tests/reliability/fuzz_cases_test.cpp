@@ -1,0 +1,121 @@
+// fuzz_cases_test.cpp -- every input that once broke the program, replayed through the fuzzing
+// harnesses; and the harness's own scene checks, shown to catch a broken scene.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include "harness.h"
+#include "scene/objects.h"
+#include "scene/scene.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::vector<fs::path> cases_of(const std::string& input_class) {
+    std::vector<fs::path> out;
+    const fs::path dir = fs::path(TEST_SOURCE_DIR) / "reliability" / "cases" / input_class;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+        if (entry.is_regular_file()) out.push_back(entry.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::uint8_t> bytes_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string harness_folder() { return std::string(TEST_SCRATCH_DIR) + "/fuzz-harness"; }
+}  // namespace
+
+// A crash or a sanitizer report ends the test program; the editor's cases also check the scene.
+TEST(FuzzCases, PicturesThatOnceBrokeTheDecoderDecodeSafely) {
+    harness_prepare_folder(harness_folder());
+    for (const fs::path& p : cases_of("picture")) {
+        SCOPED_TRACE(p.filename().string());
+        const std::vector<std::uint8_t> data = bytes_of(p);
+        run_picture_input(data.data(), data.size());
+    }
+}
+
+TEST(FuzzCases, ScriptsThatOnceBrokeTheLoaderLoadSafely) {
+    harness_start_engine(harness_folder());
+    for (const fs::path& p : cases_of("script")) {
+        SCOPED_TRACE(p.filename().string());
+        const std::vector<std::uint8_t> data = bytes_of(p);
+        run_script_input(data.data(), data.size());
+    }
+}
+
+TEST(FuzzCases, EditingSessionsThatOnceBrokeTheSceneKeepItWhole) {
+    harness_start_engine(harness_folder());
+    for (const fs::path& p : cases_of("editor")) {
+        SCOPED_TRACE(p.filename().string());
+        const std::vector<std::uint8_t> data = bytes_of(p);
+        EXPECT_EQ(run_editor_input(data.data(), data.size()), "");
+    }
+}
+
+// The editor cases are only as good as the checks: each broken scene below must be named.
+TEST(FuzzCases, TheSceneCheckNamesEachKindOfDamage) {
+    harness_start_engine(harness_folder());
+    struct Damage {
+        const char* name;
+        void (*apply)();
+        void (*undo)();
+    };
+    static Keyframe* saved = nullptr;
+    static std::int32_t saved_value = 0;
+    const Damage damages[] = {
+        {"times not increasing",
+         [] {
+             saved = scene.object_heads[1]->next;
+             saved_value = saved->time;
+             saved->time = scene.object_heads[1]->time;
+         },
+         [] { saved->time = saved_value; }},
+        {"a layer used twice",
+         [] {
+             saved_value = scene.object_heads[0]->layer;
+             for (Keyframe* k = scene.object_heads[0]; k; k = k->next) k->layer = scene.object_heads[2]->layer;
+         },
+         [] {
+             for (Keyframe* k = scene.object_heads[0]; k; k = k->next) k->layer = saved_value;
+         }},
+        {"a chain without keyframes",
+         [] {
+             saved = scene.object_heads[3];
+             scene.object_heads[3] = nullptr;
+         },
+         [] { scene.object_heads[3] = saved; }},
+        {"a sprite past the table",
+         [] {
+             saved_value = scene.object_heads[2]->sprite;
+             scene.object_heads[2]->sprite = scene.sprite_count;
+         },
+         [] { scene.object_heads[2]->sprite = saved_value; }},
+        {"too many objects",
+         [] {
+             saved_value = scene.object_count;
+             scene.object_count = 1001;
+         },
+         [] { scene.object_count = saved_value; }},
+    };
+    // The starting scene of the editor runs: eight objects, whole.
+    const std::uint8_t nothing[] = {0};
+    ASSERT_EQ(run_editor_input(nothing, sizeof nothing), "");
+    ASSERT_GE(scene.object_count, 4);
+    ASSERT_NE(scene.object_heads[1]->next, nullptr);
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        d.apply();
+        EXPECT_NE(check_scene_invariants(), "");
+        d.undo();
+        EXPECT_EQ(check_scene_invariants(), "");
+    }
+}
