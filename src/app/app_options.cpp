@@ -20,13 +20,14 @@ std::string app_usage(const std::string& program) {
     return "usage: " + program + " [options]\n"
            "  -C DIR          work in DIR (the data paths are relative to it)\n"
            "  --headless      no window and no sound device; time advances 1/fps per frame\n"
-           "  --fps N         headless frames per second (default 70)\n"
+           "  --fps N         headless frames per second (default 70; 60 with --video)\n"
            "  --frames N      from frame N on, press Esc before every frame\n"
            "  --input FILE    scripted input: 'F key CODE down|up|press', 'F mouse X Y [BUTTONS]'\n"
            "  --dump-raw DIR  after every frame write DIR/NNNNNN.rgb565 (320 x 240, little-endian)\n"
            "  --dump-png DIR  after every frame write DIR/NNNNNN.png (640 x 480)\n"
            "  --wav FILE      write what is heard to FILE (16-bit stereo PCM)\n"
-           "  --video FILE    record the run to a video file (implies --headless)\n"
+           "  --video FILE    record the run to FILE through ffmpeg: .mp4 (H.264, AAC), .webm (VP9, Opus)\n"
+           "                  or .gif (no sound), 640 x 480 times --scale (implies --headless)\n"
            "  --no-sound      play without sound\n"
            "  --scale N       window size: N times 640 x 480 (default: the largest that fits)\n"
            "  --fullscreen    fill the screen\n"
@@ -36,6 +37,7 @@ std::string app_usage(const std::string& program) {
 }
 
 bool parse_app_options(const std::vector<std::string>& args, AppOptions* o, std::string* error) {
+    bool fps_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string* out) {
@@ -64,6 +66,7 @@ bool parse_app_options(const std::vector<std::string>& args, AppOptions* o, std:
         } else if (a == "--fps") {
             if (!number(1, 1000, &n)) return false;
             o->host.fps = int(n);
+            fps_given = true;
         } else if (a == "--frames") {
             if (!number(0, LONG_MAX, &n)) return false;
             o->host.frames = n;
@@ -96,5 +99,7 @@ bool parse_app_options(const std::vector<std::string>& args, AppOptions* o, std:
             return false;
         }
     }
+    // A video plays at 60 frames a second unless told otherwise.
+    if (!o->host.video_file.empty() && !fps_given) o->host.fps = 60;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "host/host.h"
 #include <cstdlib>
 #include "host/host_internal.h"
+#include "host/host_video.h"
 
 namespace {
 HostConfig config;
@@ -45,6 +46,11 @@ bool host_init(const HostConfig& c) {
         backend = &headless_backend;
         return false;
     }
+    if (!config.video_file.empty() && !video_open(config, &error_text)) {
+        backend->shutdown();
+        backend = &headless_backend;
+        return false;
+    }
     backend_running = true;
     if (!config.wav_file.empty()) wav_open(config.wav_file);
     return true;
@@ -56,6 +62,7 @@ void host_shutdown() {
     backend->audio_close();
     backend->shutdown();
     wav_close();
+    video_finish();
     backend_running = false;
     std::fflush(stdout);
 }
@@ -66,6 +73,7 @@ bool host_is_headless() { return backend == &headless_backend; }
 long host_frame_number() { return frames_presented; }
 
 [[noreturn]] void host_exit(int status) {
+    if (status != 0) video_abort();  // a failed run leaves no video behind
     host_shutdown();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -86,6 +94,7 @@ void host_begin_frames() {
 void host_present() {
     const std::uint16_t* shown = visible_framebuffer();
     backend->present(shown);
+    if (video_active() && !video_frame(shown)) host_exit(1);
     if (!config.dump_raw_dir.empty() || !config.dump_png_dir.empty()) {
         std::string err;
         if (!dump_frame(config.dump_raw_dir, config.dump_png_dir, frames_presented, &err)) {

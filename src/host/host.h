@@ -64,6 +64,11 @@ bool host_is_headless();
 // Ends the process with the given status after closing the backend (window, audio, timer,
 // video encoder). Used by every failure exit of the program.
 [[noreturn]] void host_exit(int status);
+// Recording (--video FILE): the number of frames the whole run will present, for the progress
+// display (--frames caps it); and whether the recording, if one was asked for, produced FILE
+// (false after a failure, whose reason has been printed).
+void host_video_expect_frames(long frames);
+bool host_video_ok();
 // Number of frames presented so far (the frame number of the next present).
 long host_frame_number();
 // Checks a scripted-input file; false with "FILE:LINE: reason" in *error when a line is malformed.

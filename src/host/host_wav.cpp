@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 #include "host/host_internal.h"
+#include "host/host_video.h"
 
 namespace {
 std::mutex wav_mutex;
@@ -31,6 +32,7 @@ void write_header() {
 }  // namespace
 
 void wav_set_rate(int rate) {
+    video_audio_rate(rate);
     std::lock_guard<std::mutex> lock(wav_mutex);
     // The file takes the rate of the first output opened; later samples are appended as they come.
     if (wav && rate > 0 && wav_frames == 0) {
@@ -54,6 +56,7 @@ void wav_open(const std::string& path) {
 }
 
 void wav_append(const std::int16_t* frames, int count) {
+    video_audio(frames, count);
     std::lock_guard<std::mutex> lock(wav_mutex);
     if (!wav || count <= 0) return;
     std::vector<std::uint8_t> bytes(std::size_t(count) * 4);
