@@ -177,6 +177,7 @@ void BM_RadialBlurPass(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     per_pixel(state);
+    state.counters["parallel_groups"] = radial_parallel_groups();
 }
 BENCHMARK(BM_RadialBlurPass);
 

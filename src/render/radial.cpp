@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 std::int32_t* radial_order = nullptr;
 std::int32_t* radial_inner = nullptr;
@@ -88,57 +91,161 @@ std::int32_t radial_level(std::int32_t strength) {
 }
 
 namespace {
-// The pass reads the three index tables together, so they are kept interleaved as well.
-// The samples lie at most 20 rows and 16 columns nearer the centre, so they fit as 16-bit distances.
-struct RadialStep {
-    std::int32_t at;
-    std::int16_t inner, outer;  // at - sample index
+// The pass takes the steps eight at a time. Each group keeps its three index lists side by side in
+// one cache line; the samples lie at most 20 rows and 16 columns nearer the centre, so they fit as
+// 16-bit distances.
+constexpr int kLanes = 8;
+constexpr int kFullGroups = kRadialEntries / kLanes;
+struct alignas(64) StepGroup {
+    std::int32_t at[kLanes];
+    std::int16_t inner[kLanes], outer[kLanes];  // at - sample index
 };
-std::vector<RadialStep> steps;
+std::vector<StepGroup> groups;  // the full groups, then the few steps left over
+// A group may be done all at once when no step of it reads a pixel an earlier step of it writes,
+// and no lane reads the screen's last pixel (a 32-bit gather there would read past the buffer).
+std::vector<std::uint8_t> group_parallel;
 const std::int32_t* steps_built_from = nullptr;
 
 // One level's slice of the mix tables with only the reachable entries, packed tight (red and
-// blue: 32 x 64, green: 64 x 128), so the whole working set stays in the first-level cache.
+// blue: 32 x 64, green: 64 x 128), so the whole working set stays in the first-level cache. The
+// vector path reads entries as 32-bit words, hence the spare entry at the end.
 struct MixSlice {
     std::int32_t level = -1;
     const std::uint16_t* source = nullptr;
-    std::uint16_t red[32 * 64], green[64 * 128], blue[32 * 64];
+    std::uint16_t red[32 * 64], green[64 * 128], blue[32 * 64], spare[2];
 } slice;
 
-void prepare_pass(std::int32_t level) {
-    if (steps_built_from != radial_order || steps.size() != static_cast<std::size_t>(kRadialEntries)) {
-        steps.resize(kRadialEntries);
-        for (int n = 0; n < kRadialEntries; ++n)
-            steps[n] = {radial_order[n], static_cast<std::int16_t>(radial_order[n] - radial_inner[n]),
-                        static_cast<std::int16_t>(radial_order[n] - radial_outer[n])};
-        steps_built_from = radial_order;
+bool group_can_run_at_once(const StepGroup& g, int lanes) {
+    constexpr std::int32_t kLast = 320 * 240 - 1;
+    for (int j = 0; j < lanes; ++j) {
+        const std::int32_t p = g.at[j], a = p - g.inner[j], b = p - g.outer[j];
+        if (p == kLast || a == kLast || b == kLast) return false;
+        for (int i = 0; i < j; ++i)
+            if (g.at[i] == p || g.at[i] == a || g.at[i] == b) return false;
     }
-    if (slice.level != level || slice.source != mix_green) {
-        for (int c = 0; c < 32; ++c)
-            for (int t = 0; t < 64; ++t) {
-                slice.red[c * 64 + t] = mix_red[(level << 13) + (c << 7) + t];
-                slice.blue[c * 64 + t] = mix_blue[(level << 13) + (c << 7) + t];
-            }
-        for (int i = 0; i < 64 * 128; ++i) slice.green[i] = mix_green[(level << 13) + i];
-        slice.level = level;
-        slice.source = mix_green;
+    return true;
+}
+
+void prepare_steps() {
+    if (steps_built_from == radial_order && !groups.empty()) return;
+    const int count = (kRadialEntries + kLanes - 1) / kLanes;
+    groups.assign(count, StepGroup{});
+    group_parallel.assign(count, 0);
+    for (int n = 0; n < kRadialEntries; ++n) {
+        StepGroup& g = groups[n / kLanes];
+        g.at[n % kLanes] = radial_order[n];
+        g.inner[n % kLanes] = static_cast<std::int16_t>(radial_order[n] - radial_inner[n]);
+        g.outer[n % kLanes] = static_cast<std::int16_t>(radial_order[n] - radial_outer[n]);
+    }
+    for (int i = 0; i < kFullGroups; ++i) group_parallel[i] = group_can_run_at_once(groups[i], kLanes);
+    steps_built_from = radial_order;
+}
+
+void prepare_slice(std::int32_t level) {
+    if (slice.level == level && slice.source == mix_green) return;
+    for (int c = 0; c < 32; ++c)
+        for (int t = 0; t < 64; ++t) {
+            slice.red[c * 64 + t] = mix_red[(level << 13) + (c << 7) + t];
+            slice.blue[c * 64 + t] = mix_blue[(level << 13) + (c << 7) + t];
+        }
+    for (int i = 0; i < 64 * 128; ++i) slice.green[i] = mix_green[(level << 13) + i];
+    slice.level = level;
+    slice.source = mix_green;
+}
+
+inline void mix_one(Pixel565* buffer, std::int32_t at, std::int32_t inner, std::int32_t outer) {
+    const std::uint32_t p = buffer[at];
+    const std::uint32_t a = buffer[at - inner];
+    const std::uint32_t b = buffer[at - outer];
+    // The red column comes from the whole samples' sum, so a carry out of green and blue adds one.
+    buffer[at] = static_cast<Pixel565>(slice.red[((p >> 11) << 6) + ((a + b) >> 11)] +
+                                       slice.green[(((p >> 5) & 63) << 7) + (((a & 0x07E0) + (b & 0x07E0)) >> 5)] +
+                                       slice.blue[((p & 31) << 6) + (a & 31) + (b & 31)]);
+}
+
+inline void mix_group(Pixel565* buffer, const StepGroup& g, int lanes) {
+    for (int j = 0; j < lanes; ++j) mix_one(buffer, g.at[j], g.inner[j], g.outer[j]);
+}
+
+void run_tail(Pixel565* buffer) {
+    for (std::size_t i = kFullGroups; i < groups.size(); ++i) mix_group(buffer, groups[i], kRadialEntries - kFullGroups * kLanes);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight steps at once: gather the pixels and samples, form the three table columns lane by lane,
+// gather the mixed channels and write the eight pixels back in step order.
+__attribute__((target("avx2"))) void run_groups_avx2(Pixel565* buffer) {
+    const int* pixels = reinterpret_cast<const int*>(buffer);
+    const int* red = reinterpret_cast<const int*>(slice.red);
+    const int* green = reinterpret_cast<const int*>(slice.green);
+    const int* blue = reinterpret_cast<const int*>(slice.blue);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i green_bits = _mm256_set1_epi32(0x07E0);
+    const __m256i blue_bits = _mm256_set1_epi32(31);
+    for (int i = 0; i < kFullGroups; ++i) {
+        const StepGroup& g = groups[i];
+        if (!group_parallel[i]) {
+            mix_group(buffer, g, kLanes);
+            continue;
+        }
+        const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.at));
+        const __m256i inner = _mm256_sub_epi32(at, _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(g.inner))));
+        const __m256i outer = _mm256_sub_epi32(at, _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(g.outer))));
+        const __m256i p = _mm256_and_si256(_mm256_i32gather_epi32(pixels, at, 2), low16);
+        const __m256i a = _mm256_and_si256(_mm256_i32gather_epi32(pixels, inner, 2), low16);
+        const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32(pixels, outer, 2), low16);
+        const __m256i red_at = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(p, 11), 6),
+                                                _mm256_srli_epi32(_mm256_add_epi32(a, b), 11));
+        const __m256i green_at = _mm256_add_epi32(
+            _mm256_slli_epi32(_mm256_and_si256(p, green_bits), 2),
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(a, green_bits), _mm256_and_si256(b, green_bits)), 5));
+        const __m256i blue_at = _mm256_add_epi32(
+            _mm256_slli_epi32(_mm256_and_si256(p, blue_bits), 6),
+            _mm256_add_epi32(_mm256_and_si256(a, blue_bits), _mm256_and_si256(b, blue_bits)));
+        // The channels sit in separate bits, so the low halves of the 32-bit sums are the pixels.
+        const __m256i out = _mm256_add_epi32(_mm256_i32gather_epi32(red, red_at, 2),
+                                             _mm256_add_epi32(_mm256_i32gather_epi32(green, green_at, 2),
+                                                              _mm256_i32gather_epi32(blue, blue_at, 2)));
+        const __m128i lo = _mm256_castsi256_si128(out), hi = _mm256_extracti128_si256(out, 1);
+        buffer[g.at[0]] = static_cast<Pixel565>(_mm_extract_epi16(lo, 0));
+        buffer[g.at[1]] = static_cast<Pixel565>(_mm_extract_epi16(lo, 2));
+        buffer[g.at[2]] = static_cast<Pixel565>(_mm_extract_epi16(lo, 4));
+        buffer[g.at[3]] = static_cast<Pixel565>(_mm_extract_epi16(lo, 6));
+        buffer[g.at[4]] = static_cast<Pixel565>(_mm_extract_epi16(hi, 0));
+        buffer[g.at[5]] = static_cast<Pixel565>(_mm_extract_epi16(hi, 2));
+        buffer[g.at[6]] = static_cast<Pixel565>(_mm_extract_epi16(hi, 4));
+        buffer[g.at[7]] = static_cast<Pixel565>(_mm_extract_epi16(hi, 6));
     }
 }
+
+bool have_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
 }  // namespace
 
+void radial_blur_pass_portable(Pixel565* buffer, std::int32_t strength) {
+    prepare_steps();
+    prepare_slice(radial_level(strength));
+    for (int i = 0; i < kFullGroups; ++i) mix_group(buffer, groups[i], kLanes);
+    run_tail(buffer);
+}
+
 void radial_blur_pass(Pixel565* buffer, std::int32_t strength) {
-    const std::int32_t level = radial_level(strength);
-    prepare_pass(level);
-    const std::uint16_t* mr = slice.red;
-    const std::uint16_t* mg = slice.green;
-    const std::uint16_t* mb = slice.blue;
-    for (const RadialStep& step : steps) {
-        const std::uint32_t p = buffer[step.at];
-        const std::uint32_t a = buffer[step.at - step.inner];
-        const std::uint32_t b = buffer[step.at - step.outer];
-        // The red column comes from the whole samples' sum, so a carry out of green and blue adds one.
-        buffer[step.at] = static_cast<Pixel565>(mr[((p >> 11) << 6) + ((a + b) >> 11)] +
-                                                mg[(((p >> 5) & 63) << 7) + (((a & 0x07E0) + (b & 0x07E0)) >> 5)] +
-                                                mb[((p & 31) << 6) + (a & 31) + (b & 31)]);
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (have_avx2()) {
+        prepare_steps();
+        prepare_slice(radial_level(strength));
+        run_groups_avx2(buffer);
+        run_tail(buffer);
+        return;
     }
+#endif
+    radial_blur_pass_portable(buffer, strength);
+}
+
+std::int32_t radial_parallel_groups() {
+    prepare_steps();
+    return static_cast<std::int32_t>(std::count(group_parallel.begin(), group_parallel.end(), 1));
 }

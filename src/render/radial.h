@@ -15,3 +15,7 @@ void build_radial_order();
 void build_mix_tables();
 std::int32_t radial_level(std::int32_t strength);
 void radial_blur_pass(Pixel565* buffer, std::int32_t strength);
+// The same pass one step at a time, without vector instructions; radial_blur_pass falls back to it.
+void radial_blur_pass_portable(Pixel565* buffer, std::int32_t strength);
+// How many groups of eight steps the pass may run together (for tests and benchmarks).
+std::int32_t radial_parallel_groups();

@@ -1,7 +1,11 @@
 // radial_test.cpp -- the radial blur's visiting order, sample tables, mix tables and pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 #include "render/radial.h"
 #include "support/render_fixtures.h"
@@ -109,6 +113,74 @@ TEST(RadialBlur, MatchesThePlainReference) {
         reference_blur(ref.data(), strength);
         ASSERT_EQ(buf, ref) << strength;
         EXPECT_EQ(buf != before, radial_level(strength) > 0) << strength;
+    }
+}
+
+// Every level the strength can give, one random picture each: the pass, its portable fallback and
+// the plain loop over the full tables agree pixel for pixel.
+TEST(RadialBlur, EveryLevelMatchesThePlainReference) {
+    ensure_render_tables();
+    std::vector<std::int32_t> strength_of_level(64, -1);
+    for (std::int32_t s = 0; s <= 200; ++s)
+        if (strength_of_level[radial_level(s)] < 0) strength_of_level[radial_level(s)] = s;
+    std::mt19937 rng(21);
+    int levels = 0;
+    for (int level = 0; level < 64; ++level) {
+        const std::int32_t strength = strength_of_level[level];
+        if (strength < 0) continue;
+        ++levels;
+        std::vector<Pixel565> buf(76800);
+        fill_random(buf.data(), buf.size(), rng, level % 3 == 0 ? 30 : 0);
+        std::vector<Pixel565> portable = buf, ref = buf;
+        radial_blur_pass(buf.data(), strength);
+        radial_blur_pass_portable(portable.data(), strength);
+        reference_blur(ref.data(), strength);
+        ASSERT_EQ(buf, ref) << "level " << level;
+        ASSERT_EQ(portable, ref) << "level " << level;
+    }
+    EXPECT_GE(levels, 60);
+}
+
+// Pictures chosen to show a step that reads a sample before or after the step that rewrites it:
+// a lone bright centre whose smear has to carry outward, stripes and checks that change at every
+// ring or pixel, colours whose sample sums carry into red, and a picture blurred many times over.
+TEST(RadialBlur, HardPicturesMatchThePlainReference) {
+    ensure_render_tables();
+    using Painter = Pixel565 (*)(int x, int y);
+    const std::pair<const char*, Painter> pictures[] = {
+        {"bright centre", [](int x, int y) { return Pixel565((x == 160 && y == 120) ? 0xFFFF : 0); }},
+        {"bright middle", [](int x, int y) { return Pixel565(std::abs(x - 160) < 3 && std::abs(y - 120) < 3 ? 0xFFFF : 0); }},
+        {"checks", [](int x, int y) { return Pixel565((x + y) % 2 ? 0xFFFF : 0x0000); }},
+        {"red carry", [](int x, int y) { return Pixel565((x * 7 + y * 3) % 3 == 0 ? 0x07FF : (x + y) % 2 ? 0xF800 : 0xFFFF); }},
+        {"rings", [](int x, int y) {
+             const int d2 = (x - 160) * (x - 160) + (y - 120) * (y - 120);
+             return Pixel565(static_cast<int>(std::sqrt(static_cast<double>(d2))) % 2 ? 0xFFFF : 0x0841);
+         }},
+        {"rays", [](int x, int y) { return Pixel565(((x - 160) * 3 + (y - 120) * 5) % 7 == 0 ? 0xF81F : 0x07E0); }},
+        {"columns", [](int x, int) { return Pixel565(x * 0x0101 + 0x1F); }},
+    };
+    for (const auto& [name, paint] : pictures)
+        for (int strength : {63, 32, 1}) {
+            std::vector<Pixel565> buf(76800);
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x) buf[y * 320 + x] = paint(x, y);
+            std::vector<Pixel565> portable = buf, ref = buf;
+            for (int pass = 0; pass < 3; ++pass) {
+                radial_blur_pass(buf.data(), strength);
+                radial_blur_pass_portable(portable.data(), strength);
+                reference_blur(ref.data(), strength);
+            }
+            ASSERT_EQ(buf, ref) << name << " at " << strength;
+            ASSERT_EQ(portable, ref) << name << " at " << strength;
+        }
+    std::mt19937 rng(33);
+    std::vector<Pixel565> buf(76800);
+    fill_random(buf.data(), buf.size(), rng, 0);
+    std::vector<Pixel565> ref = buf;
+    for (int pass = 0; pass < 20; ++pass) {
+        radial_blur_pass(buf.data(), 63);
+        reference_blur(ref.data(), 63);
+        ASSERT_EQ(buf, ref) << "pass " << pass;
     }
 }
 
