@@ -91,10 +91,10 @@ std::int32_t radial_level(std::int32_t strength) {
 }
 
 namespace {
-// The pass takes the steps eight at a time. Each group keeps its three index lists side by side in
-// one cache line; the samples lie at most 20 rows and 16 columns nearer the centre, so they fit as
-// 16-bit distances.
-constexpr int kLanes = 8;
+// The pass takes the steps sixteen at a time. Each group keeps its three index lists side by side
+// in two cache lines; the samples lie at most 20 rows and 16 columns nearer the centre, so they fit
+// as 16-bit distances.
+constexpr int kLanes = 16;
 constexpr int kFullGroups = kRadialEntries / kLanes;
 struct alignas(64) StepGroup {
     std::int32_t at[kLanes];
@@ -103,16 +103,17 @@ struct alignas(64) StepGroup {
 std::vector<StepGroup> groups;  // the full groups, then the few steps left over
 // A group may be done all at once when no step of it reads a pixel an earlier step of it writes,
 // and no lane reads the screen's last pixel (a 32-bit gather there would read past the buffer).
+// Only a few groups around the centre fail.
 std::vector<std::uint8_t> group_parallel;
 const std::int32_t* steps_built_from = nullptr;
 
 // One level's slice of the mix tables with only the reachable entries, packed tight (red and
-// blue: 32 x 64, green: 64 x 128), so the whole working set stays in the first-level cache. The
-// vector path reads entries as 32-bit words, hence the spare entry at the end.
+// blue: 32 x 64, green: 64 x 128), so the step-by-step path's working set stays in the first-level
+// cache.
 struct MixSlice {
     std::int32_t level = -1;
     const std::uint16_t* source = nullptr;
-    std::uint16_t red[32 * 64], green[64 * 128], blue[32 * 64], spare[2];
+    std::uint16_t red[32 * 64], green[64 * 128], blue[32 * 64];
 } slice;
 
 bool group_can_run_at_once(const StepGroup& g, int lanes) {
@@ -153,14 +154,15 @@ void prepare_slice(std::int32_t level) {
     slice.source = mix_green;
 }
 
-inline void mix_one(Pixel565* buffer, std::int32_t at, std::int32_t inner, std::int32_t outer) {
-    const std::uint32_t p = buffer[at];
-    const std::uint32_t a = buffer[at - inner];
-    const std::uint32_t b = buffer[at - outer];
+inline Pixel565 mix_value(std::uint32_t p, std::uint32_t a, std::uint32_t b) {
     // The red column comes from the whole samples' sum, so a carry out of green and blue adds one.
-    buffer[at] = static_cast<Pixel565>(slice.red[((p >> 11) << 6) + ((a + b) >> 11)] +
-                                       slice.green[(((p >> 5) & 63) << 7) + (((a & 0x07E0) + (b & 0x07E0)) >> 5)] +
-                                       slice.blue[((p & 31) << 6) + (a & 31) + (b & 31)]);
+    return static_cast<Pixel565>(slice.red[((p >> 11) << 6) + ((a + b) >> 11)] +
+                                 slice.green[(((p >> 5) & 63) << 7) + (((a & 0x07E0) + (b & 0x07E0)) >> 5)] +
+                                 slice.blue[((p & 31) << 6) + (a & 31) + (b & 31)]);
+}
+
+inline void mix_one(Pixel565* buffer, std::int32_t at, std::int32_t inner, std::int32_t outer) {
+    buffer[at] = mix_value(buffer[at], buffer[at - inner], buffer[at - outer]);
 }
 
 inline void mix_group(Pixel565* buffer, const StepGroup& g, int lanes) {
@@ -172,50 +174,88 @@ void run_tail(Pixel565* buffer) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Eight steps at once: gather the pixels and samples, form the three table columns lane by lane,
-// gather the mixed channels and write the eight pixels back in step order.
-__attribute__((target("avx2"))) void run_groups_avx2(Pixel565* buffer) {
+// The mix of sixteen pixels with their samples, one per 16-bit lane, worked out instead of looked
+// up: m = (((63 - k) x 2c + k x t) / 63 + c) / 3 with c the pixel's channel and t the samples' sum.
+// Every product and sum stays below 8,002, where multiplying by 8323 / 2^19 divides exactly by 63;
+// m + c stays below 191, where 21846 / 2^16 divides exactly by 3. own = 2 (63 - k), samples = k.
+__attribute__((target("avx2"))) inline __m256i mix_channel(__m256i c, __m256i t, __m256i own, __m256i samples) {
+    const __m256i u = _mm256_add_epi16(_mm256_mullo_epi16(c, own), _mm256_mullo_epi16(t, samples));
+    const __m256i v = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(u, _mm256_set1_epi16(8323)), 3), c);
+    return _mm256_mulhi_epu16(v, _mm256_set1_epi16(21846));
+}
+
+__attribute__((target("avx2"))) inline __m256i mix_pixels(__m256i p, __m256i a, __m256i b, __m256i own, __m256i samples) {
+    const __m256i one = _mm256_set1_epi16(1), m31 = _mm256_set1_epi16(31), m63 = _mm256_set1_epi16(63);
+    const __m256i green_bits = _mm256_set1_epi16(0x07E0);
+    // The red column is the whole 17-bit sum shifted by 11: (a + b) >> 1 from the rounding average.
+    const __m256i half_sum = _mm256_sub_epi16(_mm256_avg_epu16(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), one));
+    const __m256i red = mix_channel(_mm256_srli_epi16(p, 11), _mm256_srli_epi16(half_sum, 10), own, samples);
+    const __m256i green = mix_channel(
+        _mm256_and_si256(_mm256_srli_epi16(p, 5), m63),
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_and_si256(a, green_bits), _mm256_and_si256(b, green_bits)), 5), own,
+        samples);
+    const __m256i blue =
+        mix_channel(_mm256_and_si256(p, m31), _mm256_add_epi16(_mm256_and_si256(a, m31), _mm256_and_si256(b, m31)), own, samples);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(red, 11), _mm256_slli_epi16(green, 5)), blue);
+}
+
+// Sixteen pixels gathered as two sets of eight 32-bit words, their low halves interleaved: lane 2j
+// holds index j of the first set, lane 2j + 1 index j of the second.
+__attribute__((target("avx2"))) inline __m256i gather_pixels(const int* pixels, __m256i first, __m256i second) {
+    return _mm256_blend_epi16(_mm256_i32gather_epi32(pixels, first, 2),
+                              _mm256_slli_epi32(_mm256_i32gather_epi32(pixels, second, 2), 16), 0xAA);
+}
+
+__attribute__((target("avx2"))) void run_groups_avx2(Pixel565* buffer, std::int32_t level) {
     const int* pixels = reinterpret_cast<const int*>(buffer);
-    const int* red = reinterpret_cast<const int*>(slice.red);
-    const int* green = reinterpret_cast<const int*>(slice.green);
-    const int* blue = reinterpret_cast<const int*>(slice.blue);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256i green_bits = _mm256_set1_epi32(0x07E0);
-    const __m256i blue_bits = _mm256_set1_epi32(31);
+    const __m256i own = _mm256_set1_epi16(static_cast<short>(2 * (63 - level)));
+    const __m256i samples = _mm256_set1_epi16(static_cast<short>(level));
     for (int i = 0; i < kFullGroups; ++i) {
         const StepGroup& g = groups[i];
         if (!group_parallel[i]) {
             mix_group(buffer, g, kLanes);
             continue;
         }
-        const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.at));
-        const __m256i inner = _mm256_sub_epi32(at, _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(g.inner))));
-        const __m256i outer = _mm256_sub_epi32(at, _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(g.outer))));
-        const __m256i p = _mm256_and_si256(_mm256_i32gather_epi32(pixels, at, 2), low16);
-        const __m256i a = _mm256_and_si256(_mm256_i32gather_epi32(pixels, inner, 2), low16);
-        const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32(pixels, outer, 2), low16);
-        const __m256i red_at = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(p, 11), 6),
-                                                _mm256_srli_epi32(_mm256_add_epi32(a, b), 11));
-        const __m256i green_at = _mm256_add_epi32(
-            _mm256_slli_epi32(_mm256_and_si256(p, green_bits), 2),
-            _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(a, green_bits), _mm256_and_si256(b, green_bits)), 5));
-        const __m256i blue_at = _mm256_add_epi32(
-            _mm256_slli_epi32(_mm256_and_si256(p, blue_bits), 6),
-            _mm256_add_epi32(_mm256_and_si256(a, blue_bits), _mm256_and_si256(b, blue_bits)));
-        // The channels sit in separate bits, so the low halves of the 32-bit sums are the pixels.
-        const __m256i out = _mm256_add_epi32(_mm256_i32gather_epi32(red, red_at, 2),
-                                             _mm256_add_epi32(_mm256_i32gather_epi32(green, green_at, 2),
-                                                              _mm256_i32gather_epi32(blue, blue_at, 2)));
-        const __m128i lo = _mm256_castsi256_si128(out), hi = _mm256_extracti128_si256(out, 1);
+        const __m256i at0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.at));
+        const __m256i at1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.at + 8));
+        const __m256i in0 = _mm256_sub_epi32(at0, _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(g.inner))));
+        const __m256i in1 = _mm256_sub_epi32(at1, _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(g.inner + 8))));
+        const __m256i out0 = _mm256_sub_epi32(at0, _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(g.outer))));
+        const __m256i out1 = _mm256_sub_epi32(at1, _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(g.outer + 8))));
+        const __m256i mixed = mix_pixels(gather_pixels(pixels, at0, at1), gather_pixels(pixels, in0, in1),
+                                         gather_pixels(pixels, out0, out1), own, samples);
+        const __m128i lo = _mm256_castsi256_si128(mixed), hi = _mm256_extracti128_si256(mixed, 1);
         buffer[g.at[0]] = static_cast<Pixel565>(_mm_extract_epi16(lo, 0));
+        buffer[g.at[8]] = static_cast<Pixel565>(_mm_extract_epi16(lo, 1));
         buffer[g.at[1]] = static_cast<Pixel565>(_mm_extract_epi16(lo, 2));
+        buffer[g.at[9]] = static_cast<Pixel565>(_mm_extract_epi16(lo, 3));
         buffer[g.at[2]] = static_cast<Pixel565>(_mm_extract_epi16(lo, 4));
+        buffer[g.at[10]] = static_cast<Pixel565>(_mm_extract_epi16(lo, 5));
         buffer[g.at[3]] = static_cast<Pixel565>(_mm_extract_epi16(lo, 6));
+        buffer[g.at[11]] = static_cast<Pixel565>(_mm_extract_epi16(lo, 7));
         buffer[g.at[4]] = static_cast<Pixel565>(_mm_extract_epi16(hi, 0));
+        buffer[g.at[12]] = static_cast<Pixel565>(_mm_extract_epi16(hi, 1));
         buffer[g.at[5]] = static_cast<Pixel565>(_mm_extract_epi16(hi, 2));
+        buffer[g.at[13]] = static_cast<Pixel565>(_mm_extract_epi16(hi, 3));
         buffer[g.at[6]] = static_cast<Pixel565>(_mm_extract_epi16(hi, 4));
+        buffer[g.at[14]] = static_cast<Pixel565>(_mm_extract_epi16(hi, 5));
         buffer[g.at[7]] = static_cast<Pixel565>(_mm_extract_epi16(hi, 6));
+        buffer[g.at[15]] = static_cast<Pixel565>(_mm_extract_epi16(hi, 7));
     }
+}
+
+__attribute__((target("avx2"))) int mix_runs_avx2(const Pixel565* p, const Pixel565* a, const Pixel565* b, Pixel565* out,
+                                                  int count, std::int32_t level) {
+    const __m256i own = _mm256_set1_epi16(static_cast<short>(2 * (63 - level)));
+    const __m256i samples = _mm256_set1_epi16(static_cast<short>(level));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i av = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i bv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), mix_pixels(pv, av, bv, own, samples));
+    }
+    return i;
 }
 
 bool have_avx2() {
@@ -237,7 +277,7 @@ void radial_blur_pass(Pixel565* buffer, std::int32_t strength) {
     if (have_avx2()) {
         prepare_steps();
         prepare_slice(radial_level(strength));
-        run_groups_avx2(buffer);
+        run_groups_avx2(buffer, slice.level);
         run_tail(buffer);
         return;
     }
@@ -248,4 +288,14 @@ void radial_blur_pass(Pixel565* buffer, std::int32_t strength) {
 std::int32_t radial_parallel_groups() {
     prepare_steps();
     return static_cast<std::int32_t>(std::count(group_parallel.begin(), group_parallel.end(), 1));
+}
+
+void radial_mix_pixels(const Pixel565* p, const Pixel565* a, const Pixel565* b, Pixel565* out, int count,
+                       std::int32_t strength) {
+    prepare_slice(radial_level(strength));
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (have_avx2()) i = mix_runs_avx2(p, a, b, out, count, slice.level);
+#endif
+    for (; i < count; ++i) out[i] = mix_value(p[i], a[i], b[i]);
 }

@@ -19,3 +19,7 @@ void radial_blur_pass(Pixel565* buffer, std::int32_t strength);
 void radial_blur_pass_portable(Pixel565* buffer, std::int32_t strength);
 // How many groups of eight steps the pass may run together (for tests and benchmarks).
 std::int32_t radial_parallel_groups();
+// Mixes count pixels p with their samples a and b as one step of the pass at that strength does,
+// with the pass's own arithmetic (for tests).
+void radial_mix_pixels(const Pixel565* p, const Pixel565* a, const Pixel565* b, Pixel565* out, int count,
+                       std::int32_t strength);

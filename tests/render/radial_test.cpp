@@ -184,4 +184,46 @@ TEST(RadialBlur, HardPicturesMatchThePlainReference) {
     }
 }
 
+// The mix of one step, for every level the strength can give: each channel value of the pixel
+// against each sum its two samples can make (red columns with and without the carry out of green
+// and blue), then every pixel value against random samples, all looked up in the full tables.
+TEST(RadialBlur, MixOfEveryChannelAndSampleSumMatchesTheTables) {
+    ensure_render_tables();
+    std::vector<Pixel565> p, a, b;
+    for (int c = 0; c < 64; ++c)
+        for (int t = 0; t < 127; ++t) {
+            const int green_a = std::min(t, 63), green_b = t - green_a;
+            const int blue_sum = t % 63, blue_a = std::min(blue_sum, 31), blue_b = blue_sum - blue_a;
+            const int carry = (t * 32 + blue_sum) >= 2048 ? 1 : 0;
+            const int red_sum = std::max(t % 64 - carry, 0);  // the column is red_sum + carry
+            const int red_a = std::min(red_sum, 31), red_b = red_sum - red_a;
+            p.push_back(static_cast<Pixel565>(((c & 31) << 11) | (c << 5) | (c & 31)));
+            a.push_back(static_cast<Pixel565>((red_a << 11) | (green_a << 5) | blue_a));
+            b.push_back(static_cast<Pixel565>((red_b << 11) | (green_b << 5) | blue_b));
+        }
+    std::mt19937 rng(55);
+    for (int v = 0; v < 65536; ++v) {
+        p.push_back(static_cast<Pixel565>(v));
+        a.push_back(static_cast<Pixel565>(rng()));
+        b.push_back(static_cast<Pixel565>(v % 7 == 0 ? 0xFFFF : rng()));
+    }
+    const int count = static_cast<int>(p.size()) - 5;  // not a whole number of vectors
+    std::vector<bool> level_seen(64, false);
+    std::vector<Pixel565> out(p.size(), 0xDEAD);
+    for (std::int32_t strength = 0; strength <= 200; ++strength) {
+        const int level = radial_level(strength);
+        if (level_seen[level]) continue;
+        level_seen[level] = true;
+        radial_mix_pixels(p.data(), a.data(), b.data(), out.data(), count, strength);
+        for (int i = 0; i < count; ++i) {
+            const int pv = p[i], av = a[i], bv = b[i];
+            const int want = mix_red[level * 8192 + (pv >> 11) * 128 + ((av + bv) >> 11)] +
+                             mix_green[level * 8192 + ((pv >> 5) & 63) * 128 + (((av & 0x07E0) + (bv & 0x07E0)) >> 5)] +
+                             mix_blue[level * 8192 + (pv & 31) * 128 + (av & 31) + (bv & 31)];
+            ASSERT_EQ(out[i], want) << "level " << level << " pixel " << std::hex << pv << " samples " << av << " " << bv;
+        }
+        for (std::size_t i = count; i < out.size(); ++i) ASSERT_EQ(out[i], 0xDEAD);
+    }
+}
+
 }  // namespace
