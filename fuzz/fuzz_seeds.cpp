@@ -44,10 +44,10 @@ int main(int argc, char** argv) {
         save(root / "picture" / ("strip" + std::to_string(w) + ".pcx"), encode_pcx24(c));
     }
 
-    HarnessScene scene = harness_base_scene();
-    save(root / "script" / "base.scr", harness_script_bytes(scene));
+    const HarnessScene base = harness_base_scene();
+    save(root / "script" / "base.scr", harness_script_bytes(base));
     HarnessScene small;
-    small.objects = {scene.objects[1], scene.objects[3]};
+    small.objects = {base.objects[1], base.objects[3]};
     small.objects[0][0].layer = 0;
     for (Keyframe& k : small.objects[0]) k.layer = 0;
     for (Keyframe& k : small.objects[1]) k.layer = 1;

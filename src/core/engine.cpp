@@ -146,9 +146,12 @@ void run_frame() {
         const std::int32_t index = draw_order[k];
         if (index < 0 || index >= kMaxObjects) continue;
         const Keyframe& s = scene.object_states[index];
-        // A sprite number outside the table has no picture to draw.
-        if (s.sprite >= 0 && s.sprite < kMaxSprites) {
-            blit_sprite(draw_buffer, s.x, s.y, s.x + s.width - 1, s.y + s.height - 1, scene.sprites[s.sprite], s.opacity);
+        // A sprite number outside the table has no picture to draw, nor has a box whose far
+        // corner lies outside 32 bits (only a damaged script holds one).
+        const std::int64_t x1 = std::int64_t(s.x) + s.width - 1;
+        const std::int64_t y1 = std::int64_t(s.y) + s.height - 1;
+        if (s.sprite >= 0 && s.sprite < kMaxSprites && x1 == std::int32_t(x1) && y1 == std::int32_t(y1)) {
+            blit_sprite(draw_buffer, s.x, s.y, std::int32_t(x1), std::int32_t(y1), scene.sprites[s.sprite], s.opacity);
         }
         if (s.ripple > 0) object_ripple(s.ripple);
     }

@@ -9,6 +9,12 @@
 #include "render/blitter.h"
 #include "scene/scene.h"
 
+namespace {
+// Far more than a 320 x 240 screen can show, even zoomed.
+constexpr std::int32_t kMaxPrescaleSide = 8192;
+constexpr std::int64_t kMaxPrescalePixels = 2048 * 2048;
+}  // namespace
+
 void prescale_sprites() {
     static std::int32_t target_width[kMaxSprites];
     static std::int32_t target_height[kMaxSprites];
@@ -35,6 +41,12 @@ void prescale_sprites() {
         // A sprite without pixels, or first used at an empty size, is left as it is: nothing
         // would be drawn from it at that size anyway.
         if (sprite.pixels == nullptr || tw <= 0 || th <= 0) continue;
+        // A first use far beyond any screen (a damaged script) would cost gigabytes and seconds
+        // for pixels that are never seen; the blitter scales such a sprite from its own size.
+        if (tw > kMaxPrescaleSide || th > kMaxPrescaleSide ||
+            static_cast<std::int64_t>(tw) * th > kMaxPrescalePixels) {
+            continue;
+        }
         auto* fresh = static_cast<Pixel565*>(
             std::calloc(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th), sizeof(Pixel565)));
         if (fresh == nullptr) continue;

@@ -1,6 +1,7 @@
 // fuzz_cases_test.cpp -- every input that once broke the program, replayed through the fuzzing
 // harnesses; and the harness's own scene checks, shown to catch a broken scene.
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 #include "harness.h"
 #include "scene/objects.h"
+#include "scene/prescale.h"
 #include "scene/scene.h"
 
 namespace {
@@ -25,9 +27,19 @@ std::vector<fs::path> cases_of(const std::string& input_class) {
     return out;
 }
 
+// A case as it was found; the big ones (scripts are mostly zero bytes) are kept gzipped.
 std::vector<std::uint8_t> bytes_of(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (path.extension() != ".gz") {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::vector<std::uint8_t> out;
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in) return out;
+    std::uint8_t chunk[65536];
+    for (int n; (n = gzread(in, chunk, sizeof chunk)) > 0;) out.insert(out.end(), chunk, chunk + n);
+    gzclose(in);
+    return out;
 }
 
 std::string harness_folder() { return std::string(TEST_SCRATCH_DIR) + "/fuzz-harness"; }
@@ -48,6 +60,7 @@ TEST(FuzzCases, ScriptsThatOnceBrokeTheLoaderLoadSafely) {
     for (const fs::path& p : cases_of("script")) {
         SCOPED_TRACE(p.filename().string());
         const std::vector<std::uint8_t> data = bytes_of(p);
+        ASSERT_FALSE(data.empty());
         run_script_input(data.data(), data.size());
     }
 }
@@ -117,5 +130,41 @@ TEST(FuzzCases, TheSceneCheckNamesEachKindOfDamage) {
         EXPECT_NE(check_scene_invariants(), "");
         d.undo();
         EXPECT_EQ(check_scene_invariants(), "");
+    }
+}
+
+// Found by the script fuzzer: a first use of gigabytes of pixels was pre-scaled (seconds, or the
+// end of memory). Such a sprite now keeps its own size; ordinary sizes are still pre-scaled.
+TEST(FuzzCases, PreScalingLeavesSpritesFirstUsedFarBeyondTheScreenAtTheirOwnSize) {
+    harness_start_engine(harness_folder());
+    struct Case {
+        std::int32_t width, height;
+        bool prescaled;
+    };
+    const Case cases[] = {{100, 50, true}, {2048, 2048, true}, {8192, 8704, false}, {50000, 50000, false},
+                          {9000, 10, false}, {2147483647, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::uint8_t nothing[] = {0};
+        ASSERT_EQ(run_editor_input(nothing, sizeof nothing), "");
+        Keyframe* first = scene.object_heads[0];
+        // Sprite 1 first used by object 0 at the case's size.
+        for (std::int32_t o = 0; o < scene.object_count; ++o) {
+            for (Keyframe* k = scene.object_heads[o]; k; k = k->next) {
+                if (k->sprite == 1) k->sprite = 2;
+            }
+        }
+        first->sprite = 1;
+        first->width = c.width;
+        first->height = c.height;
+        const std::int32_t own_width = scene.sprites[1].width, own_height = scene.sprites[1].height;
+        prescale_sprites();
+        if (c.prescaled) {
+            EXPECT_EQ(scene.sprites[1].width, c.width);
+            EXPECT_EQ(scene.sprites[1].height, c.height);
+        } else {
+            EXPECT_EQ(scene.sprites[1].width, own_width);
+            EXPECT_EQ(scene.sprites[1].height, own_height);
+        }
     }
 }
