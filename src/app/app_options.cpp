@@ -28,6 +28,7 @@ std::string app_usage(const std::string& program) {
            "  --wav FILE      write what is heard to FILE (16-bit stereo PCM)\n"
            "  --video FILE    record the run to FILE through ffmpeg: .mp4 (H.264, AAC), .webm (VP9, Opus)\n"
            "                  or .gif (no sound), 640 x 480 times --scale (implies --headless)\n"
+           "  --video-start N record from frame N on (the frames before it play unrecorded)\n"
            "  --no-sound      play without sound\n"
            "  --scale N       window size: N times 640 x 480 (default: the largest that fits)\n"
            "  --fullscreen    fill the screen\n"
@@ -81,6 +82,9 @@ bool parse_app_options(const std::vector<std::string>& args, AppOptions* o, std:
         } else if (a == "--video") {
             if (!value(&o->host.video_file)) return false;
             o->host.headless = true;
+        } else if (a == "--video-start") {
+            if (!number(0, LONG_MAX, &n)) return false;
+            o->host.video_start = n;
         } else if (a == "--no-sound") {
             o->host.no_sound = true;
         } else if (a == "--scale") {

@@ -46,6 +46,7 @@ struct HostConfig {
     std::string input_file;       // scripted input (headless)
     std::string wav_file;         // what is heard, as 16-bit stereo PCM
     std::string video_file;       // encode the run through ffmpeg (implies headless)
+    long video_start = 0;         // the first frame recorded (earlier ones play unrecorded)
     int scale = 0;                // window scale; 0 = the largest whole factor that fits
     bool fullscreen = false;
     bool vsync = true;

@@ -56,6 +56,9 @@ struct Recording {
     std::string ffmpeg;       // the program's path
     int fps = 60;
     int scale = 1;
+    long start = 0;                // frames presented before this one are not recorded
+    long presented = 0;            // frames presented so far
+    std::uint64_t sound_skip = 0;  // audio frames heard before the first recorded frame
     pid_t encoder = -1;
     int pipe_fd = -1;
     std::FILE* wav = nullptr;
@@ -307,6 +310,7 @@ bool video_open(const HostConfig& config, std::string* error) {
 
     rec.fps = config.fps > 0 ? config.fps : 60;
     rec.scale = config.scale > 0 ? config.scale : 1;
+    rec.start = std::max(0L, config.video_start);
     const std::string size = std::to_string(640 * rec.scale) + ":" + std::to_string(480 * rec.scale);
     std::vector<std::string> args = {rec.ffmpeg, "-hide_banner", "-loglevel", "error", "-y",
                                      "-f", "rawvideo", "-pix_fmt", "rgb565le", "-video_size", "320x240",
@@ -354,6 +358,7 @@ bool video_active() { return rec.active; }
 
 bool video_frame(const std::uint16_t* framebuffer) {
     if (!rec.active) return true;
+    if (rec.presented++ < rec.start) return true;
     // The framebuffer shows the 320 x 240 picture doubled; one pixel of each 2 x 2 block is it.
     for (int y = 0; y < 240; ++y) {
         for (int x = 0; x < 320; ++x) rec.small[std::size_t(y * 320 + x)] = framebuffer ? framebuffer[(2 * y) * 640 + 2 * x] : 0;
@@ -371,11 +376,21 @@ bool video_frame(const std::uint16_t* framebuffer) {
 }
 
 void video_audio_rate(int rate) {
-    if (rec.active && rec.audio_frames == 0 && rate > 0) rec.rate = rate;
+    if (rec.active && rec.audio_frames == 0 && rec.sound_skip == 0 && rate > 0) rec.rate = rate;
 }
 
 void video_audio(const std::int16_t* frames, int count) {
     if (!rec.active || !rec.wav || count <= 0) return;
+    // Sound heard before the first recorded frame (frame `start` begins at start / fps seconds)
+    // is left out, so that picture and sound begin together.
+    const std::uint64_t before = std::uint64_t(rec.start) * std::uint64_t(rec.rate > 0 ? rec.rate : 48000) / std::uint64_t(rec.fps);
+    if (rec.sound_skip < before) {
+        const std::uint64_t skip = std::min<std::uint64_t>(before - rec.sound_skip, std::uint64_t(count));
+        rec.sound_skip += skip;
+        frames += skip * 2;
+        count -= int(skip);
+        if (count <= 0) return;
+    }
     std::vector<std::uint8_t> bytes(std::size_t(count) * 4);
     for (std::size_t i = 0; i < std::size_t(count) * 2; ++i) le16(&bytes[i * 2], std::uint16_t(frames[i]));
     std::fwrite(bytes.data(), 1, bytes.size(), rec.wav);
@@ -422,6 +437,7 @@ void host_video_expect_frames(long frames) {
     rec.expected = frames;
     const long limit = host_config().frames;
     if (limit >= 0 && (rec.expected <= 0 || limit < rec.expected)) rec.expected = limit;
+    if (rec.expected > 0) rec.expected = std::max(0L, rec.expected - rec.start);
 }
 
 bool host_video_ok() { return !rec.failed; }

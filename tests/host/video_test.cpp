@@ -81,6 +81,7 @@ TEST_F(Video, EachContainerHoldsItsCodecsAtTheAskedSizeRateAndLength) {
         {"clip.webm", "--frames 45 --fps 30", "vp9", "opus", 640, 480, 1.5},
         {"clip.gif", "--frames 20 --fps 20", "gif", "", 640, 480, 1.0},
         {"big.mp4", "--frames 30 --fps 30 --scale 2", "h264", "aac", 1280, 960, 1.0},
+        {"late.mp4", "--fps 30 --video-start 45 --frames 75", "h264", "aac", 640, 480, 1.0},  // frames 45..74
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -120,6 +121,12 @@ TEST_F(Video, SoundLastsAsLongAsThePictureAndIsWhatTheRunPlayed) {
     const double picture = std::atof(f["0.duration"].c_str()), sound = std::atof(f["1.duration"].c_str());
     EXPECT_NEAR(picture, 3.0, 0.01);
     EXPECT_NEAR(sound, picture, 0.05);
+    // Recorded from frame 60 on: a second of picture and a second of sound.
+    const std::string late = out_ + "/late.mp4";
+    ASSERT_EQ(record(late, "--frames 90 --fps 30 --video-start 60").status, 0);
+    std::map<std::string, std::string> g = probe(late);
+    EXPECT_NEAR(std::atof(g["0.duration"].c_str()), 1.0, 0.01);
+    EXPECT_NEAR(std::atof(g["1.duration"].c_str()), 1.0, 0.05);
     // The WAV holds what was heard; the video's sound track has the same loudness to within
     // what AAC changes (the soundtrack is not silent in the intro's first seconds).
     auto mean_volume = [](const std::string& path) {
