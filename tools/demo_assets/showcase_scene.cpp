@@ -260,7 +260,7 @@ void orbs(ObjectTracks& a_back, ObjectTracks& a_front, ObjectTracks& b_back, Obj
     }
     for (ObjectTracks* t : {&b_back, &b_front}) t->sprite.set(0, s("ORBPINK.PCX"));
     const Orbit sections[] = {
-        {kBuild + 64, kDrop, 2 * kBar, 160, 110, 120, 30, 48, 44},
+        {kBuild + 64, kDrop, 2 * kBar, 160, 110, 120, 30, 64, 44},
         {kDrop, kFill, kBar, 160, 120, 120, 36, 64, 52},
         {kFill, kDrop2, kBar / 2, 160, 120, 60, 20, 40, 52},
         {kDrop2, kBreak, kBar, 160, 120, 130, 44, 80, 56},
@@ -285,11 +285,16 @@ void control(ObjectTracks& t, Sprites& s) {
     t.blur.set(0, 0);
     t.light.set(0, 0);
 
-    // Zoom: a slow push in as the lights come up, bumps on the drums in the drops.
+    // Zoom: 1:1 through the intro, then never less than 5% enlarged. (A camera within a few
+    // hundredths of 1:1, or a fractional pan at 1:1, draws the sprites a pixel smaller than they
+    // are, through the blitter's slow averaging path; 5% larger takes its quick enlarging path.)
+    // A push in as the build begins, bumps on the drums in the drops.
+    constexpr int zb = 249000;
     t.zoom.set(192, z0);
+    t.zoom.set(193, zb);
     t.zoom.set(kBuild, 238000);
     t.zoom.set(kDrop - 16, 238000);
-    t.zoom.set(kDrop - 1, z0);
+    t.zoom.set(kDrop - 1, zb);
     auto bumps = [&](int from, int to, int base, bool busy) {
         for (int bar = from; bar < to; bar += kBar) {
             if (busy) {
@@ -305,17 +310,17 @@ void control(ObjectTracks& t, Sprites& s) {
             }
         }
     };
-    bumps(kDrop, kFill, z0, false);
-    t.zoom.set(kFill, z0);
+    bumps(kDrop, kFill, zb, false);
+    t.zoom.set(kFill, zb);
     t.zoom.set(kDrop2 - 1, 196608);
-    bumps(kDrop2, kBreak, z0, true);
-    t.zoom.set(kBreak, z0);
+    bumps(kDrop2, kBreak, zb, true);
+    t.zoom.set(kBreak, zb);
     t.zoom.set(1600, 228000);
     t.zoom.set(1727, 240000);
     bumps(1728, kRiser, 240000, false);
-    t.zoom.set(kRiser, z0);
+    t.zoom.set(kRiser, zb);
     t.zoom.set(kFinale - 1, 180000);
-    bumps(kFinale, kEnd, z0, true);
+    bumps(kFinale, kEnd, zb, true);
 
     // Radial blur: a burst on every crash, a swell under the snare rolls, the fill and the riser.
     auto swell = [&](int from, int to, int level) {
@@ -333,16 +338,14 @@ void control(ObjectTracks& t, Sprites& s) {
     }
 
     // Light: three coloured spots wander over the build and the breakdown.
-    t.light.set(192, 0);
-    t.light.set(kBuild, 18);
-    t.light.set(kDrop - 8, 30);
+    t.light.set(kBuild + 128, 0);
+    t.light.set(kBuild + 192, 18);
+    t.light.set(kDrop - 8, 26);
     t.light.set(kDrop, 0);
     t.light.set(kBreak + 16, 0);
-    t.light.set(kBreak + 64, 30);
-    t.light.set(1700, 30);
-    t.light.set(1728, 20);
-    t.light.set(kRiser - 16, 20);
-    t.light.set(kRiser, 0);
+    t.light.set(kBreak + 64, 20);
+    t.light.set(1680, 20);
+    t.light.set(1712, 0);
     t.light.set(2128, 0);
     t.light.set(kEnd, 20);
 
@@ -399,7 +402,7 @@ void lattice(ObjectTracks& t, Sprites& s) {
     t.opacity.set(to - 1, 63);
     t.opacity.set(to, 0);
     // Small, see-through and drifting in the breakdown.
-    const int drift = showcase_rows_before(24), end = showcase_rows_before(28);
+    const int drift = showcase_rows_before(26), end = showcase_rows_before(28);
     t.box_jump(drift, 330, 30, 80, 60);
     t.opacity.jump(drift, 36);
     t.box(end, -90, 50, 80, 60);
