@@ -280,11 +280,6 @@ bool video_open(const HostConfig& config, std::string* error) {
         *error = "--video " + target + ": that is a folder";
         return false;
     }
-    rec.ffmpeg = find_ffmpeg();
-    if (rec.ffmpeg.empty()) {
-        *error = "--video needs the ffmpeg program, and none was found on PATH (scripts/install-deps installs it)";
-        return false;
-    }
     const std::string stem = dir + "/." + name + "." + std::to_string(::getpid());
     rec.target = target;
     rec.picture = stem + ".picture" + rec.format->extension;
@@ -299,6 +294,13 @@ bool video_open(const HostConfig& config, std::string* error) {
         return false;
     }
     ::close(probe);
+    rec.ffmpeg = find_ffmpeg();
+    if (rec.ffmpeg.empty()) {
+        *error = "--video needs the ffmpeg program, and none was found on PATH (scripts/install-deps installs it)";
+        remove_temporaries();
+        rec = Recording{};
+        return false;
+    }
     rec.wav = rec.format->sound ? std::fopen(rec.sound.c_str(), "wb") : nullptr;
     if (rec.format->sound && !rec.wav) {
         *error = "--video " + target + ": cannot write " + rec.sound;
