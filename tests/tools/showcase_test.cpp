@@ -285,10 +285,27 @@ TEST_F(Showcase, PlaysHeadlessAndOpensInTheEditor) {
     ASSERT_EQ(run(std::string(DEMO_EDITOR_BINARY) + " -C demo --headless --frames 5"), 0) << read("err.txt");
     const Bytes after = load_bytes("demo/DATA/SCRIPTS/Script.SCR");
     ASSERT_EQ(after.size(), before.size());
+    // An edit: Ctrl+Right takes the cursor to object 0's second keyframe (its first sprite change,
+    // on the build's first row), Space enters direct mode, Delete removes that keyframe, and the
+    // editor saves the scene one keyframe shorter.
+    const std::int32_t build_row_time = 1000 + std::int32_t(256 * 5.9303125);
     ASSERT_EQ(::chdir("demo"), 0);
     set_default_scene();
     load_script();
     EXPECT_GE(scene.object_count, 12);
+    EXPECT_EQ(has_keyframe_at(0, build_row_time), 1);
+    ASSERT_EQ(::chdir(".."), 0);
+    {
+        const std::string edit = "1 key 0x1D down\n2 key 0x4D press\n3 key 0x1D up\n4 key 0x39 press\n5 key 0x53 press\n";
+        save_bytes("edit.txt", Bytes(edit.begin(), edit.end()));
+    }
+    ASSERT_EQ(run(std::string(DEMO_EDITOR_BINARY) + " -C demo --headless --input edit.txt --frames 8"), 0) << read("err.txt");
+    EXPECT_EQ(load_bytes("demo/DATA/SCRIPTS/Script.SCR").size(), after.size() - 69);
+    clear_scene();
+    ASSERT_EQ(::chdir("demo"), 0);
+    set_default_scene();
+    load_script();
+    EXPECT_EQ(has_keyframe_at(0, build_row_time), 0);
     ASSERT_EQ(::chdir(".."), 0);
 }
 #endif
