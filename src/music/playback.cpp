@@ -105,6 +105,8 @@ void music_error_exit() {
 void playback_reset_state() {
     music_ready = 0;
     music_playing = 0;
+    // A module a test loaded goes with it.
+    if (music_module != nullptr) kit_free_module(music_module);
     music_module = nullptr;
     play_handle = 0;
     module_info = {};

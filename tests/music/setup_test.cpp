@@ -177,6 +177,7 @@ TEST_F(RealTime, NoUsableOutputFallsBackToSilentPlayWithOneLine) {
     PlayStatus status{};
     ASSERT_NE(kit_get_play_status(handle, &status), 0);
     EXPECT_GT(status.row, 3) << "silent output still plays in real time";
+    kit_free_module(module);
 }
 
 }  // namespace
