@@ -1,5 +1,7 @@
 // controller.cpp -- the editor's mouse side: direct mode on the stage, panel mode on the
 // overlay's buttons and counters, and the keys that act in both.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include "core/engine.h"
 #include "editor/editor.h"
@@ -18,9 +20,15 @@ constexpr std::int32_t kHandleSize = 4;
 
 struct Box { std::int32_t x0, y0, x1, y1; };
 
+// Only a damaged script holds a box whose far edge passes 32 bits; edges are held to the 32-bit
+// range, which changes nothing on the 320 x 240 stage the mouse and the marks live on.
+std::int32_t edge(std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 Box state_box(std::int32_t object) {
     const Keyframe& s = scene.object_states[object];
-    return {s.x, s.y, s.x + s.width - 1, s.y + s.height - 1};
+    return {s.x, s.y, edge(std::int64_t(s.x) + s.width - 1), edge(std::int64_t(s.y) + s.height - 1)};
 }
 
 void draw_selection_outline() {
@@ -30,9 +38,10 @@ void draw_selection_outline() {
 
 void draw_resize_handle() {
     const Box b = state_box(selected_object);
-    draw_outline(draw_buffer, b.x0, b.y0, b.x0 + kHandleSize, b.y0 + kHandleSize, kPink);
+    const std::int64_t x0 = b.x0, y0 = b.y0;
+    draw_outline(draw_buffer, b.x0, b.y0, edge(x0 + kHandleSize), edge(y0 + kHandleSize), kPink);
     const bool on_key = has_keyframe_at(selected_object, scene.current_time) != 0;
-    fill_rect(draw_buffer, b.x0 + 1, b.y0 + 1, b.x0 + 3, b.y0 + 3, on_key ? kWhite : kRed);
+    fill_rect(draw_buffer, edge(x0 + 1), edge(y0 + 1), edge(x0 + 3), edge(y0 + 3), on_key ? kWhite : kRed);
 }
 
 // ----- direct mode ------------------------------------------------------------------------------
@@ -46,7 +55,7 @@ void begin_drag(const Box& b) {
     drag_key = key;
     grab_x = key->x;
     grab_y = key->y;
-    if (mouse_x < b.x0 + kHandleSize && mouse_y < b.y0 + kHandleSize) {
+    if (mouse_x < std::int64_t(b.x0) + kHandleSize && mouse_y < std::int64_t(b.y0) + kHandleSize) {
         grab_width = key->width;
         grab_height = key->height;
         drag_mode = 2;
