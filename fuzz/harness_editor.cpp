@@ -175,18 +175,25 @@ std::string run_editor_input(const std::uint8_t* data, std::size_t size) {
         marks_visible = 0;
     }
     scene.current_time = scene.start_time;
+    const std::string broken = drive_editor(size > 0 ? data + 1 : data, size > 0 ? (size - 1) / kEventBytes : 0, true);
+    presentation_mode = 0;
+    return broken;
+}
 
-    events = size > 0 ? data + 1 : data;
-    event_count = size > 0 ? (size - 1) / kEventBytes : 0;
+std::string drive_editor(const std::uint8_t* data, std::size_t frames, bool check) {
+    forget_input();
+    events = data;
+    event_count = frames;
     next_event = 0;
     host_set_present_hook(on_present);
-    std::string broken = check_scene_invariants();
+    std::string broken = check ? check_scene_invariants() : std::string();
     if (event_count > 0 && broken.empty()) on_present(host_frame_number());
     for (int frame = 0; broken.empty() && frame < kMaxFrames && next_event < event_count; ++frame) {
         std::vector<const Keyframe*> before = heads();
         const std::int32_t count_before = scene.object_count;
         if (frame_exit_test()) break;
         run_frame();
+        if (!check) continue;
         broken = check_scene_invariants();
         if (!broken.empty()) broken = "frame " + std::to_string(frame) + ": " + broken;
         // A chain's first keyframe goes only with its object, and one object at most per frame.
@@ -200,6 +207,5 @@ std::string run_editor_input(const std::uint8_t* data, std::size_t size) {
         }
     }
     host_set_present_hook(nullptr);
-    presentation_mode = 0;
     return broken;
 }

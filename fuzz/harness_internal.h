@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "scene/scene.h"
 
@@ -19,3 +20,7 @@ HarnessScene harness_base_scene();
 // The scene as a script file (sprites 1..4 are the harness pictures).
 std::vector<std::uint8_t> harness_script_bytes(const HarnessScene& scene);
 void harness_write_file(const char* path, const std::uint8_t* data, std::size_t size);
+
+// Runs the editor frame after frame, one 3-byte event a frame (see run_editor_input), on the
+// scene as it stands. With `check`, stops at the first broken scene invariant and names it.
+std::string drive_editor(const std::uint8_t* events, std::size_t frames, bool check);

@@ -68,5 +68,21 @@ void run_script_input(const std::uint8_t* data, std::size_t size) {
         scene.current_time = t;
         run_frame();
     }
+    // A short editing session on whatever the file holds: direct mode, a resize from the handle
+    // corner, a move with Ctrl held over a range, Alt, Delete, the keyframe keys, the range shift,
+    // then the panel's counters and layer buttons. The scene's invariants are not asked for: a
+    // damaged file need not keep them, only nothing may break.
+    static const std::uint8_t session[][3] = {
+        {4, 1, 0},     {0, 0, 0},     {1, 0, 0},    {1, 255, 255}, {2, 255, 255}, {5, 12, 0},  {0, 128, 64},
+        {1, 128, 64},  {1, 10, 20},   {2, 10, 20},  {6, 12, 0},    {5, 15, 0},    {0, 200, 100}, {6, 15, 0},
+        {4, 16, 0},    {5, 12, 0},    {4, 9, 0},    {4, 8, 0},     {4, 10, 0},    {4, 11, 0},  {6, 12, 0},
+        {4, 1, 0},     {7, 9, 1},     {7, 9, 0},    {7, 15, 1},    {7, 15, 0},    {7, 18, 1},  {7, 18, 0},
+        {7, 24, 1},    {7, 24, 0},    {7, 25, 1},   {7, 25, 0},    {7, 2, 1},     {7, 2, 0},   {7, 0, 1},
+        {7, 0, 0},     {7, 27, 128},  {7, 27, 129}, {2, 0, 0}};
+    if (scene.object_count > 0) {
+        scene.current_time = scene.start_time;
+        drive_editor(&session[0][0], sizeof session / sizeof session[0], false);
+    }
+    if (clock_running) toggle_playback();
     tidy_scripts_folder();
 }

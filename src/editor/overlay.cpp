@@ -1,5 +1,6 @@
 // overlay.cpp -- what the editor draws over the scene: buttons, counters, time and range bars,
 // status numbers, sprite preview and the mouse cross.
+#include <algorithm>
 #include <cstdint>
 #include "core/engine.h"
 #include "core/tick.h"
@@ -17,8 +18,15 @@ namespace {
 // the slider then stays at its left end instead of dividing by zero.
 std::int32_t slider_offset(std::int32_t time) {
     if (scene.loop_length <= 0) return 0;
-    const std::int64_t span = static_cast<std::int64_t>(time - scene.start_time) * 216;
-    return static_cast<std::int32_t>(span / scene.loop_length);
+    const std::int64_t span = (static_cast<std::int64_t>(time) - scene.start_time) * 216;
+    // Times far off the bar (only a damaged script holds them) stop a little past the screen's
+    // edges: the same pixels, no overflow, and the range bar's dots stay a short loop.
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(span / scene.loop_length, -4096, 4096));
+}
+
+// A time as its counter shows it: 1 at start_time, in 32-bit arithmetic that wraps around.
+std::int32_t counter_of(std::int32_t time) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(time) - static_cast<std::uint32_t>(scene.start_time) + 1u);
 }
 
 void blit_at(std::int32_t position, const Image& image, const Image& box) {
@@ -74,9 +82,9 @@ void draw_editor_overlay() {
             blit_at(entry.position, button_images[entry.image], button_images[entry.image]);
         }
     }
-    overlay_number(draw_buffer, 15, 134, scene.range_start - scene.start_time + 1, kWhite);
-    overlay_number(draw_buffer, 15, 174, scene.range_end - scene.start_time + 1, kWhite);
-    overlay_number(draw_buffer, 282, 195, scene.current_time - scene.start_time + 1, kWhite);
+    overlay_number(draw_buffer, 15, 134, counter_of(scene.range_start), kWhite);
+    overlay_number(draw_buffer, 15, 174, counter_of(scene.range_end), kWhite);
+    overlay_number(draw_buffer, 282, 195, counter_of(scene.current_time), kWhite);
     overlay_number(draw_buffer, 282, 217, scene.loop_length, kWhite);
     draw_time_bar();
     draw_range_bar();

@@ -15,6 +15,12 @@ std::int32_t cursor_position = 0;
 std::int32_t cursor_row = 0;
 std::int32_t cursor_position_time = 0;
 
+namespace {
+// Scene times are 32-bit and wrap around as they did on the original machine; only a damaged
+// script's start_time comes near the ends of the range.
+std::int32_t wrapping(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
+}  // namespace
+
 void set_pattern_rows() {
     for (std::int32_t& rows : pattern_rows) rows = 64;
     pattern_rows[14] = 32;
@@ -22,7 +28,7 @@ void set_pattern_rows() {
 }
 
 void locate_music_position() {
-    const std::int32_t rows = std::int32_t(double(scene.current_time - scene.start_time) * kRowsPerTick);
+    const std::int32_t rows = std::int32_t(double(wrapping(std::int64_t(scene.current_time) - scene.start_time)) * kRowsPerTick);
     std::int32_t before = 0;
     std::int32_t position = 0;
     for (;;) {
@@ -68,18 +74,19 @@ void toggle_playback() {
 
 void update_scene_clock() {
     if (clock_running == 1) {
-        const std::int32_t ticks = tick_clock.load(std::memory_order_relaxed) - tick_origin;
+        const std::int32_t ticks = wrapping(std::int64_t(tick_clock.load(std::memory_order_relaxed)) - tick_origin);
         // loop_length 0 would divide by zero; such a clock does not wrap.
-        const std::int32_t wrapped = scene.loop_length != 0 ? ticks % scene.loop_length : ticks;
-        scene.current_time = wrapped + scene.start_time + clock_offset;
+        const std::int32_t wrapped =
+            scene.loop_length != 0 ? std::int32_t(std::int64_t(ticks) % scene.loop_length) : ticks;
+        scene.current_time = wrapping(std::int64_t(wrapped) + scene.start_time + clock_offset);
     } else {
         clock_offset = 0;
     }
     poll_music();
-    const std::int32_t music_time = music_elapsed_time() + scene.start_time;
+    const std::int32_t music_time = wrapping(std::int64_t(music_elapsed_time()) + scene.start_time);
     if (play_status.row != last_row) {
         last_row = play_status.row;
-        clock_offset += music_time - scene.current_time;
+        clock_offset = wrapping(std::int64_t(clock_offset) + music_time - scene.current_time);
         scene.current_time = music_time;
     }
 }
