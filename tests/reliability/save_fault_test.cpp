@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,15 +197,18 @@ TEST(SaveFaults, AnUnwritableScriptsFolderLeavesARescueFileAndSaysWhere) {
         }
         const CommandResult r = run_command(command);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
-        std::smatch where;
-        ASSERT_TRUE(std::regex_search(r.out, where, std::regex("The scene was saved to (\\S+) instead"))) << r.out;
-        const std::string rescued = read_file(where[1]);
+        const std::string said = "The scene was saved to ";
+        const std::size_t at = r.out.find(said);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const std::size_t from = at + said.size();
+        const std::string where = r.out.substr(from, r.out.find(" instead", from) - from);
+        const std::string rescued = read_file(where);
         EXPECT_EQ(rescued.size(), kBlockBytes + kRecordBytes);
         EXPECT_EQ(object_count_of(rescued), 1) << "the rescue file holds the edited scene";
         if (c.needs_mount_namespace) {
             EXPECT_FALSE(exists(scripts + "/Script.SCR"));
         }
-        fs::remove(std::string(where[1]));
+        fs::remove(where);
     }
 }
 
