@@ -136,14 +136,7 @@ void draw_digit(Pixel565* buffer, std::int32_t x, std::int32_t y, int digit, std
 }  // namespace
 
 void overlay_number(Pixel565* buffer, std::int32_t x, std::int32_t y, std::int32_t value, std::int32_t colour) {
-    std::int64_t v = value < 0 ? -std::int64_t{value} : std::int64_t{value};
-    int e = 0;
-    for (std::int64_t w = v; w > 9; w /= 10) ++e;
-    for (int k = 0; k <= e; ++k) {
-        std::int64_t p = 1;
-        for (int i = 0; i < e - k; ++i) p *= 10;
-        const std::int64_t digit = v / p;
-        v -= digit * p;
-        draw_digit(buffer, x + 7 * k, y, static_cast<int>(digit), colour);
-    }
+    int digits[10];
+    const int count = decimal_digits(value, digits);
+    for (int k = 0; k < count; ++k) draw_digit(buffer, x + 7 * k, y, digits[k], colour);
 }

@@ -114,7 +114,7 @@ void draw_glyph(Pixel565* buffer, std::int32_t x0, std::int32_t y0, std::int32_t
     }
 }
 
-void draw_number(Pixel565* buffer, std::int32_t x, std::int32_t y, std::int32_t value, std::int32_t colour) {
+int decimal_digits(std::int32_t value, int digits[10]) {
     // The magnitude is taken wide so that the most negative value shows its ten digits.
     std::int64_t v = value < 0 ? -std::int64_t{value} : std::int64_t{value};
     int e = 0;
@@ -124,6 +124,14 @@ void draw_number(Pixel565* buffer, std::int32_t x, std::int32_t y, std::int32_t 
         for (int i = 0; i < e - k; ++i) p *= 10;
         const std::int64_t digit = v / p;
         v -= digit * p;
-        draw_glyph(buffer, x + 7 * k, y, x + 7 * k + 9, y + 9, digit_glyphs[digit], colour);
+        digits[k] = static_cast<int>(digit);
     }
+    return e + 1;
+}
+
+void draw_number(Pixel565* buffer, std::int32_t x, std::int32_t y, std::int32_t value, std::int32_t colour) {
+    int digits[10];
+    const int count = decimal_digits(value, digits);
+    for (int k = 0; k < count; ++k)
+        draw_glyph(buffer, x + 7 * k, y, x + 7 * k + 9, y + 9, digit_glyphs[digits[k]], colour);
 }

@@ -22,4 +22,6 @@ void draw_framed_box(Pixel565* buffer, std::int32_t x0, std::int32_t y0, std::in
                      std::int32_t fill, std::int32_t border);
 void draw_glyph(Pixel565* buffer, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                 const Image& glyph, std::int32_t colour);
+// The decimal digits of |value|, most significant first (0 has one digit). Returns how many.
+int decimal_digits(std::int32_t value, int digits[10]);
 void draw_number(Pixel565* buffer, std::int32_t x, std::int32_t y, std::int32_t value, std::int32_t colour);
