@@ -1,6 +1,7 @@
 // host_internal.h -- what the host's own files share: the backend table, the emulated memory,
 // the scripted input and the frame dumps. Nothing outside src/host includes this.
 #pragma once
+#include <cstdio>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -84,3 +85,8 @@ void wav_open(const std::string& path);
 void wav_set_rate(int rate);
 void wav_append(const std::int16_t* frames, int count);
 void wav_close();
+// Stores a 16-bit value little-endian (the WAV files and the video recorder's raw audio).
+inline void le16(std::uint8_t* p, std::uint32_t v) { p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); }
+// Writes (or rewrites) the 44-byte header of a 16-bit stereo PCM WAV file holding `frames`
+// frames at `rate` (48000 when not yet known), then seeks back to the end.
+void write_wav_header(std::FILE* file, int rate, std::uint64_t frames);

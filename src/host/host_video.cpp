@@ -149,24 +149,6 @@ std::string log_tail() {
     return tail;
 }
 
-void le16(std::uint8_t* p, std::uint32_t v) { p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); }
-void le32(std::uint8_t* p, std::uint32_t v) { le16(p, v & 0xFFFF); le16(p + 2, v >> 16); }
-
-void write_wav_header() {
-    std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                          16, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 16, 0,
-                          'd', 'a', 't', 'a', 0, 0, 0, 0};
-    const int rate = rec.rate > 0 ? rec.rate : 48000;
-    const std::uint64_t data = rec.audio_frames * 4;
-    le32(h + 4, std::uint32_t(36 + data));
-    le32(h + 24, std::uint32_t(rate));
-    le32(h + 28, std::uint32_t(rate * 4));
-    le32(h + 40, std::uint32_t(data));
-    std::fseek(rec.wav, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, rec.wav);
-    std::fseek(rec.wav, 0, SEEK_END);
-}
-
 std::string clock_text(double seconds) {
     const long s = long(seconds + 0.5);
     char text[32];
@@ -213,7 +195,7 @@ void remove_temporaries() {
 
 void close_sound() {
     if (!rec.wav) return;
-    write_wav_header();
+    write_wav_header(rec.wav, rec.rate, rec.audio_frames);
     std::fclose(rec.wav);
     rec.wav = nullptr;
 }
@@ -308,7 +290,7 @@ bool video_open(const HostConfig& config, std::string* error) {
         rec = Recording{};
         return false;
     }
-    if (rec.wav) write_wav_header();
+    if (rec.wav) write_wav_header(rec.wav, rec.rate, rec.audio_frames);
 
     rec.fps = config.fps > 0 ? config.fps : 60;
     rec.scale = config.scale > 0 ? config.scale : 1;

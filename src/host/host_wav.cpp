@@ -12,24 +12,25 @@ std::string wav_path;
 int wav_rate = 0;          // 0: not yet known (no audio opened yet)
 std::uint64_t wav_frames = 0;
 
-void le16(std::uint8_t* p, std::uint32_t v) { p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); }
-void le32(std::uint8_t* p, std::uint32_t v) { le16(p, v & 0xFFFF); le16(p + 2, v >> 16); }
+}  // namespace
 
-void write_header() {
+void write_wav_header(std::FILE* file, int rate, std::uint64_t frames) {
     std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
                           16, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 16, 0,
                           'd', 'a', 't', 'a', 0, 0, 0, 0};
-    const int rate = wav_rate > 0 ? wav_rate : 48000;
-    const std::uint64_t data = wav_frames * 4;
+    const auto le32 = [](std::uint8_t* p, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+    };
+    if (rate <= 0) rate = 48000;
+    const std::uint64_t data = frames * 4;
     le32(h + 4, std::uint32_t(36 + data));
     le32(h + 24, std::uint32_t(rate));
     le32(h + 28, std::uint32_t(rate * 4));
     le32(h + 40, std::uint32_t(data));
-    std::fseek(wav, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, wav);
-    std::fseek(wav, 0, SEEK_END);
+    std::fseek(file, 0, SEEK_SET);
+    std::fwrite(h, 1, sizeof h, file);
+    std::fseek(file, 0, SEEK_END);
 }
-}  // namespace
 
 void wav_set_rate(int rate) {
     video_audio_rate(rate);
@@ -37,7 +38,7 @@ void wav_set_rate(int rate) {
     // The file takes the rate of the first output opened; later samples are appended as they come.
     if (wav && rate > 0 && wav_frames == 0) {
         wav_rate = rate;
-        write_header();
+        write_wav_header(wav, wav_rate, wav_frames);
     }
 }
 
@@ -52,7 +53,7 @@ void wav_open(const std::string& path) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return;
     }
-    write_header();
+    write_wav_header(wav, wav_rate, wav_frames);
 }
 
 void wav_append(const std::int16_t* frames, int count) {
@@ -68,7 +69,7 @@ void wav_append(const std::int16_t* frames, int count) {
 void wav_close() {
     std::lock_guard<std::mutex> lock(wav_mutex);
     if (!wav) return;
-    write_header();
+    write_wav_header(wav, wav_rate, wav_frames);
     std::fclose(wav);
     wav = nullptr;
 }

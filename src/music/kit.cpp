@@ -291,6 +291,14 @@ std::int32_t kit_module_info(KitModule* module, ModuleInfo* info) {
     return 1;
 }
 
+// Stops the timer and forgets its callbacks (remove-callbacks and close).
+static void stop_timer_callbacks() {
+    host_timer_stop();
+    timer_before = nullptr;
+    timer_after_start = nullptr;
+    timer_in_retrace = nullptr;
+}
+
 std::int32_t kit_set_timer_callbacks(std::uint32_t rate, std::int32_t, KitCallback before_retrace,
                                      KitCallback after_retrace_start, KitCallback in_retrace) {
     ++call_count;
@@ -307,10 +315,7 @@ std::int32_t kit_set_timer_callbacks(std::uint32_t rate, std::int32_t, KitCallba
 std::int32_t kit_remove_timer_callbacks() {
     ++call_count;
     if (!started) return fail(KIT_ERR_NOT_INITIALISED);
-    host_timer_stop();
-    timer_before = nullptr;
-    timer_after_start = nullptr;
-    timer_in_retrace = nullptr;
+    stop_timer_callbacks();
     return 1;
 }
 
@@ -402,10 +407,7 @@ std::int32_t kit_free_module(KitModule* module) {
 std::int32_t kit_close() {
     ++call_count;
     if (!started) return fail(KIT_ERR_NOT_INITIALISED);
-    host_timer_stop();
-    timer_before = nullptr;
-    timer_after_start = nullptr;
-    timer_in_retrace = nullptr;
+    stop_timer_callbacks();
     close_output();
     {
         std::lock_guard<std::mutex> lock(player_mutex);
