@@ -1,5 +1,4 @@
 // engine.cpp -- the start-up order, the main loop and the shutdown order.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,7 +174,7 @@ void run_frame() {
     count_frame();
 }
 
-volatile std::sig_atomic_t stop_requested = 0;
+std::atomic<int> stop_requested{0};
 
 void engine_startup() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -1,7 +1,7 @@
 // engine.h -- the engine core: build setting, screen globals and buffers, built-in pictures,
 // start-up, main loop and shutdown.
 #pragma once
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include "core/types.h"
 
@@ -62,8 +62,11 @@ int engine_run();
 void engine_startup();
 int engine_finish();
 // Set (from a signal handler) to ask for the end of the run: the exit test of the next frame
-// holds, and the run ends through the normal shutdown, which saves the editor's scene.
-extern volatile std::sig_atomic_t stop_requested;
+// holds, and the run ends through the normal shutdown, which saves the editor's scene. The signal
+// may land on any thread (the timer thread, the audio thread), so this is a lock-free atomic
+// rather than a volatile sig_atomic_t, which only orders a handler against its own thread.
+extern std::atomic<int> stop_requested;
+static_assert(std::atomic<int>::is_always_lock_free, "stop_requested must be usable from a signal handler");
 // One pass of the main loop body (steps 2..18); used by engine_run and by tests.
 void run_frame();
 // The exit test of the main loop (step 1): 1 when the loop must end.
