@@ -35,12 +35,7 @@ struct Picture {
 void build_tables_once() {
     static bool done = false;
     if (done) return;
-    build_radial_order();
-    light_setup();
-    allocate_ripple_map();
-    build_ripple_tables(10.0f, 10.0f);
-    build_render_tables();
-    build_mix_tables();
+    build_effect_tables();
     build_ripple_map();
     done = true;
 }
@@ -293,12 +288,7 @@ BENCHMARK(BM_HeavyFrame);
 
 void BM_BuildAllTables(benchmark::State& state) {
     for (auto _ : state) {
-        build_radial_order();
-        light_setup();
-        allocate_ripple_map();
-        build_ripple_tables(10.0f, 10.0f);
-        build_render_tables();
-        build_mix_tables();
+        build_effect_tables();
         build_ripple_map();
         benchmark::ClobberMemory();
     }

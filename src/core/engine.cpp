@@ -62,6 +62,15 @@ Pixel565* allocate_screen() {
 }
 }  // namespace
 
+void build_effect_tables() {
+    build_radial_order();
+    light_setup();
+    allocate_ripple_map();
+    build_ripple_tables(10.0f, 10.0f);
+    build_render_tables();
+    build_mix_tables();
+}
+
 void engine_init() {
     con_write("Initializing Demo - Engine\n");
     con_write("Checking VESA 2.0 ... ");
@@ -89,12 +98,7 @@ void engine_init() {
     shown_buffer = allocate_screen();
     work_buffer = allocate_screen();
 
-    build_radial_order();
-    light_setup();
-    allocate_ripple_map();
-    build_ripple_tables(10.0f, 10.0f);
-    build_render_tables();
-    build_mix_tables();
+    build_effect_tables();
 
     for (int i = 0; i < kDigitCount; ++i) load_builtin(digit_glyph_files[i], &digit_glyphs[i]);
     for (int i = 0; i < kButtonCount; ++i) load_builtin(button_image_files[i], &button_images[i]);

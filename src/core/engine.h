@@ -49,6 +49,9 @@ enum ButtonIndex {
 // Drawing order, rebuilt every frame: entry `layer` holds the index of the object at that layer.
 extern std::int32_t draw_order[1000];
 
+// The renderer's tables, built once in the order the start-up builds them (radial order, light,
+// ripple, blend and mix tables). The ripple map is built later, once the scene is set.
+void build_effect_tables();
 // Start-up step 3: VBE check, buffers, renderer tables, built-in pictures. Ends the process on a
 // missing VBE 2.0 BIOS (status 0).
 void engine_init();

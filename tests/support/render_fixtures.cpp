@@ -11,12 +11,7 @@
 void ensure_render_tables() {
     static bool built = false;
     if (built) return;
-    build_radial_order();
-    light_setup();
-    allocate_ripple_map();
-    build_ripple_tables(10.0f, 10.0f);
-    build_render_tables();
-    build_mix_tables();
+    build_effect_tables();
     build_ripple_map();
     built = true;
 }
