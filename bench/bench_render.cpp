@@ -63,29 +63,24 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy);
 
-void BM_BlitExactOpaque(benchmark::State& state) {
+// A sprite with a quarter of its pixels transparent, drawn over the whole screen: at its own size
+// (the exact path), doubled (the enlarging path) or at two thirds (the reducing path), opaque or
+// at level 32.
+void BM_Blit(benchmark::State& state, int width, int height, unsigned seed, int level) {
     build_tables_once();
     camera_to_neutral();
-    Picture sprite(320, 240, 25, 1);
+    Picture sprite(width, height, 25, seed);
     for (auto _ : state) {
-        blit_sprite(screen(0).data(), 0, 0, 319, 239, sprite.image, 63);
+        blit_sprite(screen(0).data(), 0, 0, 319, 239, sprite.image, level);
         benchmark::ClobberMemory();
     }
     per_pixel(state);
 }
-BENCHMARK(BM_BlitExactOpaque);
-
-void BM_BlitExactLevel32(benchmark::State& state) {
-    build_tables_once();
-    camera_to_neutral();
-    Picture sprite(320, 240, 25, 1);
-    for (auto _ : state) {
-        blit_sprite(screen(0).data(), 0, 0, 319, 239, sprite.image, 32);
-        benchmark::ClobberMemory();
-    }
-    per_pixel(state);
-}
-BENCHMARK(BM_BlitExactLevel32);
+BENCHMARK_CAPTURE(BM_Blit, ExactOpaque, 320, 240, 1u, 63);
+BENCHMARK_CAPTURE(BM_Blit, ExactLevel32, 320, 240, 1u, 32);
+BENCHMARK_CAPTURE(BM_Blit, EnlargeOpaque, 160, 120, 3u, 63);
+BENCHMARK_CAPTURE(BM_Blit, EnlargeLevel32, 160, 120, 3u, 32);
+BENCHMARK_CAPTURE(BM_Blit, ReduceOpaque, 480, 360, 4u, 63);
 
 SDL_Surface* surface_of(const Picture& p) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, p.image.width, p.image.height, 16, SDL_PIXELFORMAT_RGB565);
@@ -111,29 +106,6 @@ void BM_SdlAlphaModUnkeyed(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlAlphaModUnkeyed);
 
-void BM_BlitEnlargeOpaque(benchmark::State& state) {
-    build_tables_once();
-    camera_to_neutral();
-    Picture sprite(160, 120, 25, 3);
-    for (auto _ : state) {
-        blit_sprite(screen(0).data(), 0, 0, 319, 239, sprite.image, 63);
-        benchmark::ClobberMemory();
-    }
-    per_pixel(state);
-}
-BENCHMARK(BM_BlitEnlargeOpaque);
-
-void BM_BlitEnlargeLevel32(benchmark::State& state) {
-    build_tables_once();
-    camera_to_neutral();
-    Picture sprite(160, 120, 25, 3);
-    for (auto _ : state) {
-        blit_sprite(screen(0).data(), 0, 0, 319, 239, sprite.image, 32);
-        benchmark::ClobberMemory();
-    }
-    per_pixel(state);
-}
-BENCHMARK(BM_BlitEnlargeLevel32);
 
 void BM_SdlBlitScaledKeyed(benchmark::State& state) {
     Picture sprite(160, 120, 25, 3), back(320, 240, 0, 2);
@@ -150,18 +122,6 @@ void BM_SdlBlitScaledKeyed(benchmark::State& state) {
     SDL_FreeSurface(dst);
 }
 BENCHMARK(BM_SdlBlitScaledKeyed);
-
-void BM_BlitReduceOpaque(benchmark::State& state) {
-    build_tables_once();
-    camera_to_neutral();
-    Picture sprite(480, 360, 25, 4);
-    for (auto _ : state) {
-        blit_sprite(screen(0).data(), 0, 0, 319, 239, sprite.image, 63);
-        benchmark::ClobberMemory();
-    }
-    per_pixel(state);
-}
-BENCHMARK(BM_BlitReduceOpaque);
 
 void BM_RadialBlurPass(benchmark::State& state) {
     build_tables_once();
