@@ -13,15 +13,8 @@
 #include "music/kit_internal.h"
 #include "music/kit_stats.h"
 
-struct KitModule {
-    openmpt_module* mod = nullptr;
-};
-
 namespace {
 constexpr int kPreferredRate = 48000;
-// The module is rendered in fixed slices; the status knows the row of every slice. 64 frames
-// are 1.3 ms at 48 kHz, a tenth of a tick, and the fixed size keeps headless runs repeatable.
-constexpr int kSliceFrames = 64;
 // Slices remembered: 1024 x 64 frames = 1.4 s at 48 kHz, far more than any output buffers.
 constexpr int kHistorySlices = 1024;
 
@@ -173,6 +166,8 @@ void close_output() {
 }
 }  // namespace
 
+void kit_note_error(std::int32_t code) { last_error = code; }
+
 std::int32_t kit_startup() {
     ++call_count;
     started = true;
@@ -273,7 +268,7 @@ KitModule* kit_load_module(const char* path) {
     }
     // libopenmpt dithers 16-bit output at random; without it two renders give the same bytes.
     openmpt_module_ctl_set_integer(mod, "dither", 0);
-    return new KitModule{mod};
+    return new KitModule{mod, std::move(data)};
 }
 
 std::int32_t kit_module_info(KitModule* module, ModuleInfo* info) {

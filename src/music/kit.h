@@ -3,6 +3,7 @@
 // success and 0 on failure (kit_last_error then tells why), unless said otherwise.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct KitModule;  // opaque
 
@@ -50,6 +51,27 @@ std::int32_t kit_free_module(KitModule* module);
 std::int32_t kit_close();
 std::int32_t kit_last_error();
 const char* kit_error_message(std::int32_t code);
+
+// The module's song as the clock needs it. kit_module_layout is cheap: each song position's row
+// count (from its pattern) and the song's length as the module's own tempo and speed give it.
+// kit_module_row_starts plays the module once, silently, from its start to its end (no repeat)
+// at the output's rate, in the same slices as playback, and lists every row in the order heard
+// with the output frame from which the play status reports it.
+struct KitSongLayout {
+    std::vector<std::int32_t> position_rows;
+    double seconds = 0;
+};
+struct KitRowStart {
+    std::int32_t position, row;
+    std::int64_t frame;
+};
+struct KitRowStarts {
+    std::int32_t rate = 0;            // output frames a second
+    std::vector<KitRowStart> rows;    // in the order heard
+    std::int64_t end_frame = 0;       // the frame at which the song ends (would start again)
+};
+std::int32_t kit_module_layout(KitModule* module, KitSongLayout* layout);
+std::int32_t kit_module_row_starts(KitModule* module, KitRowStarts* starts);
 
 void kit_reset_for_tests();
 // Count of kit operations called since the last reset (tests: "calls no kit operation").

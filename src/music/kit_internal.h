@@ -1,8 +1,22 @@
-// kit_internal.h -- what the kit's own files share: the chosen output and the set-up menu.
+// kit_internal.h -- what the kit's own files share: the module record, the slice size, the
+// chosen output and the set-up menu.
 // Nothing outside src/music includes this.
 #pragma once
+#include <libopenmpt/libopenmpt.h>
 #include <string>
 #include <vector>
+
+struct KitModule {
+    openmpt_module* mod = nullptr;
+    std::vector<char> bytes;  // the file, for a second player of the same song (the timing pass)
+};
+
+// The module is rendered in fixed slices; the status knows the row of every slice. 64 frames
+// are 1.3 ms at 48 kHz, a tenth of a tick, and the fixed size keeps headless runs repeatable.
+constexpr int kSliceFrames = 64;
+
+// Sets the kit's last error (for the operations outside kit.cpp).
+void kit_note_error(std::int32_t code);
 
 // The output the configuration screen chose: a playback device, the system default, or none.
 constexpr int kOutputDefault = -1;   // the system's default playback device

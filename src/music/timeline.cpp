@@ -1,7 +1,11 @@
 // timeline.cpp -- the scene clock: runs on the tick between rows and is pulled to the row the
 // music is playing whenever a new row starts; conversions between scene time and song position.
 #include "music/timeline.h"
+#include <algorithm>
+#include <cmath>
+#include <vector>
 #include "core/tick.h"
+#include "host/host.h"
 #include "music/playback.h"
 #include "scene/scene.h"
 
@@ -19,7 +23,160 @@ namespace {
 // Scene times are 32-bit and wrap around as they did on the original machine; only a damaged
 // script's start_time comes near the ends of the range.
 std::int32_t wrapping(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
+
+// The rows of a module whose layout is not the table's, as one silent pass heard them.
+struct RowVisit {
+    std::int32_t position, row, ticks;
+};
+struct ModuleTiming {
+    bool active = false;                      // false: the fixed table
+    std::vector<std::int32_t> position_rows;  // rows of each position's pattern
+    std::vector<std::int32_t> first_row;      // index of (position, 0) in row_ticks
+    std::vector<std::int32_t> row_ticks;      // each (position, row): when first heard
+    std::vector<std::uint8_t> heard_again;    // 1 where a row is heard more than once (pattern loops)
+    std::vector<RowVisit> visits;             // every row heard, in time order
+    std::int32_t end_ticks = 0;
+};
+ModuleTiming module_timing;
+
+constexpr double kRowLengthTolerance = 0.005;
+
+std::int32_t table_rows_before(std::int32_t position) {
+    std::int32_t rows = 0;
+    for (std::int32_t p = 0; p < position; ++p) rows += pattern_rows[p];
+    return rows;
+}
+
+std::int32_t clamp_position(std::int32_t position, std::int32_t positions) {
+    return std::clamp<std::int32_t>(position, 0, std::max<std::int32_t>(positions - 1, 0));
+}
+
+// The module's rows: visits in time order, each row's first time, rows never heard taking the
+// time of the next row that is (or the song's end).
+void build_module_timing(const KitSongLayout& layout, const KitRowStarts& starts) {
+    ModuleTiming& m = module_timing;
+    m = ModuleTiming{};
+    m.active = true;
+    m.position_rows = layout.position_rows;
+    std::int32_t total = 0;
+    for (std::int32_t rows : m.position_rows) {
+        m.first_row.push_back(total);
+        total += rows;
+    }
+    const auto ticks_of = [&](std::int64_t frame) { return std::int32_t(frame * 70 / starts.rate); };
+    m.row_ticks.assign(std::size_t(total), -1);
+    m.heard_again.assign(std::size_t(total), 0);
+    for (const KitRowStart& r : starts.rows) {
+        const std::int32_t ticks = ticks_of(r.frame);
+        m.visits.push_back(RowVisit{r.position, r.row, ticks});
+        if (r.position < 0 || r.position >= std::int32_t(m.position_rows.size())) continue;
+        if (r.row < 0 || r.row >= m.position_rows[std::size_t(r.position)]) continue;
+        const std::size_t index = std::size_t(m.first_row[std::size_t(r.position)] + r.row);
+        if (m.row_ticks[index] < 0) m.row_ticks[index] = ticks;
+        else m.heard_again[index] = 1;
+    }
+    m.end_ticks = ticks_of(starts.end_frame);
+    std::int32_t next = m.end_ticks;
+    for (std::size_t i = m.row_ticks.size(); i-- > 0;) {
+        if (m.row_ticks[i] < 0) m.row_ticks[i] = next;
+        else next = m.row_ticks[i];
+    }
+}
+
+// Index in visits of the last row heard at or before `ticks` (0 before the first).
+std::size_t visit_at(std::int32_t ticks) {
+    const std::vector<RowVisit>& v = module_timing.visits;
+    const auto after = std::upper_bound(v.begin(), v.end(), ticks,
+                                        [](std::int32_t t, const RowVisit& visit) { return t < visit.ticks; });
+    return after == v.begin() ? 0 : std::size_t(after - v.begin() - 1);
+}
 }  // namespace
+
+std::int32_t song_positions() {
+    return module_timing.active ? std::int32_t(module_timing.position_rows.size()) : kSongPositions;
+}
+
+std::int32_t song_position_rows(std::int32_t position) {
+    if (position < 0 || position >= song_positions()) return 0;
+    return module_timing.active ? module_timing.position_rows[std::size_t(position)] : pattern_rows[position];
+}
+
+std::int32_t song_row_ticks(std::int32_t position, std::int32_t row) {
+    if (!module_timing.active) {
+        // A position beyond the table (a longer module) counts as the last one.
+        if (position >= kSongPositions) position = kSongPositions - 1;
+        return std::int32_t(double(table_rows_before(position) + row) * kTicksPerRow);
+    }
+    const ModuleTiming& m = module_timing;
+    if (m.position_rows.empty()) return 0;
+    position = clamp_position(position, std::int32_t(m.position_rows.size()));
+    const std::int32_t rows = m.position_rows[std::size_t(position)];
+    if (rows <= 0) {
+        // A marker in the order list: the time of the next position that has rows.
+        for (std::size_t p = std::size_t(position) + 1; p < m.position_rows.size(); ++p) {
+            if (m.position_rows[p] > 0) return m.row_ticks[std::size_t(m.first_row[p])];
+        }
+        return m.end_ticks;
+    }
+    row = std::clamp<std::int32_t>(row, 0, rows - 1);
+    return m.row_ticks[std::size_t(m.first_row[std::size_t(position)] + row)];
+}
+
+SongPlace song_place_at(std::int32_t ticks) {
+    SongPlace place{};
+    if (!module_timing.active) {
+        const std::int32_t rows = std::int32_t(double(ticks) * kRowsPerTick);
+        std::int32_t before = 0;
+        std::int32_t position = 0;
+        for (;;) {
+            const std::int32_t end = before + pattern_rows[position];
+            if (end - 1 >= rows) break;
+            // The table describes 2496 rows; a time past its end stays in the last position
+            // instead of reading beyond the table.
+            if (position == kSongPositions - 1) break;
+            before = end;
+            ++position;
+        }
+        place.position = position;
+        place.row = rows - before;
+        place.position_ticks = std::int32_t(double(before) * kTicksPerRow);
+        return place;
+    }
+    if (module_timing.visits.empty()) return place;
+    const RowVisit& visit = module_timing.visits[visit_at(ticks)];
+    place.position = visit.position;
+    place.row = visit.row;
+    place.position_ticks = song_row_ticks(visit.position, 0);
+    return place;
+}
+
+std::int32_t song_end_ticks() {
+    if (module_timing.active) return module_timing.end_ticks;
+    return std::int32_t(double(table_rows_before(kSongPositions)) * kTicksPerRow);
+}
+
+bool song_uses_fixed_table() { return !module_timing.active; }
+
+void time_song_rows() {
+    module_timing = ModuleTiming{};
+    if (music_module == nullptr) return;
+    KitSongLayout layout;
+    if (kit_module_layout(music_module, &layout) == 0) return;
+    bool table_layout = std::int32_t(layout.position_rows.size()) == kSongPositions;
+    for (std::size_t p = 0; table_layout && p < layout.position_rows.size(); ++p) {
+        table_layout = layout.position_rows[p] == pattern_rows[p];
+    }
+    if (table_layout) {
+        const double row_seconds = layout.seconds / double(table_rows_before(kSongPositions));
+        const double table_seconds = kTicksPerRow / 70.0;
+        if (std::fabs(row_seconds - table_seconds) <= kRowLengthTolerance * table_seconds) return;
+    }
+    KitRowStarts starts;
+    if (kit_module_row_starts(music_module, &starts) == 0 || starts.rows.empty() || starts.rate <= 0) return;
+    build_module_timing(layout, starts);
+    con_printf("The music has its own layout: the clock follows its rows (%d positions, %.1f s)\n",
+               int(layout.position_rows.size()), double(starts.end_frame) / double(starts.rate));
+}
 
 void set_pattern_rows() {
     for (std::int32_t& rows : pattern_rows) rows = 64;
@@ -28,31 +185,30 @@ void set_pattern_rows() {
 }
 
 void locate_music_position() {
-    const std::int32_t rows = std::int32_t(double(wrapping(std::int64_t(scene.current_time) - scene.start_time)) * kRowsPerTick);
-    std::int32_t before = 0;
-    std::int32_t position = 0;
-    for (;;) {
-        const std::int32_t end = before + pattern_rows[position];
-        if (end - 1 >= rows) break;
-        // The table describes 2496 rows; a time past its end stays in the last position
-        // instead of reading beyond the table.
-        if (position == kSongPositions - 1) break;
-        before = end;
-        ++position;
-    }
-    cursor_position = position;
-    cursor_row = rows - before;
-    cursor_position_time = std::int32_t(double(before) * kTicksPerRow);
+    const SongPlace place = song_place_at(wrapping(std::int64_t(scene.current_time) - scene.start_time));
+    cursor_position = place.position;
+    cursor_row = place.row;
+    cursor_position_time = place.position_ticks;
 }
 
 std::int32_t music_elapsed_time() {
-    // A position beyond the table (a longer module) counts as the last one.
-    std::int32_t position = play_status.position;
-    if (position >= kSongPositions) position = kSongPositions - 1;
-    std::int32_t rows = 0;
-    for (std::int32_t p = 0; p < position; ++p) rows += pattern_rows[p];
-    rows += play_status.row;
-    return std::int32_t(double(rows) * kTicksPerRow);
+    const ModuleTiming& m = module_timing;
+    const std::int32_t position = play_status.position;
+    const std::int32_t row = play_status.row;
+    if (m.active && position >= 0 && position < std::int32_t(m.position_rows.size()) && row >= 0 &&
+        row < m.position_rows[std::size_t(position)] &&
+        m.heard_again[std::size_t(m.first_row[std::size_t(position)] + row)]) {
+        // A row a pattern loop plays more than once: the time of the hearing nearest the clock.
+        const std::int32_t now = wrapping(std::int64_t(scene.current_time) - scene.start_time);
+        std::int32_t best = song_row_ticks(position, row);
+        for (const RowVisit& v : m.visits) {
+            if (v.position == position && v.row == row && std::abs(std::int64_t(v.ticks) - now) < std::abs(std::int64_t(best) - now)) {
+                best = v.ticks;
+            }
+        }
+        return best;
+    }
+    return song_row_ticks(position, row);
 }
 
 void toggle_playback() {
@@ -92,6 +248,7 @@ void update_scene_clock() {
 }
 
 void timeline_reset_state() {
+    module_timing = ModuleTiming{};
     for (std::int32_t& rows : pattern_rows) rows = 0;
     clock_running = 0;
     tick_origin = 0;

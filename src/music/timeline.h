@@ -22,4 +22,36 @@ std::int32_t music_elapsed_time();
 void toggle_playback();
 void update_scene_clock();
 
+// --- The song's rows in ticks ----------------------------------------------------------------
+// Song time is counted in ticks from the start of the song (scene time - start_time). Until
+// time_song_rows() has looked at the loaded module, and whenever that module has the
+// soundtrack's layout, the song is the fixed table above with its constant row length; for any
+// other module the rows and their times are the module's own, as the kit plays them.
+// Every function here is cheap (no kit call) and may be called at any time, also by the editor.
+
+struct SongPlace {
+    std::int32_t position;       // song position
+    std::int32_t row;            // row within it
+    std::int32_t position_ticks; // ticks from the song's start to the start of that position
+};
+
+std::int32_t song_positions();                         // number of song positions
+std::int32_t song_position_rows(std::int32_t position); // rows played at a position (0 outside)
+// Ticks from the song's start to the start of (position, row). A position past the song counts
+// as the last one; the fixed table lets the row run past its position's end, as the clock's
+// arithmetic always did, the module's timing holds it within the position.
+std::int32_t song_row_ticks(std::int32_t position, std::int32_t row);
+// The position and row heard `ticks` after the song's start. Past the song's end: its last
+// position (the fixed table counts rows on, the module's timing stays on its last row).
+SongPlace song_place_at(std::int32_t ticks);
+// Ticks from the song's start to its end, where it would start again.
+std::int32_t song_end_ticks();
+// True while the clock runs on the fixed table (the soundtrack's layout).
+bool song_uses_fixed_table();
+
+// Start-up, after set_pattern_rows: keeps the table when the loaded module has its layout and
+// row length (within 0.5%), else takes every row's start from one silent pass of the module.
+// Prints a line when the module's own timing is taken.
+void time_song_rows();
+
 void timeline_reset_state();  // tests

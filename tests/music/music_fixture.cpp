@@ -23,8 +23,11 @@ const std::string& soundtrack_file() {
     return path;
 }
 
-MusicFolder::MusicFolder(const std::string& name, bool with_module) {
-    const std::string module = with_module ? soundtrack_file() : std::string();
+MusicFolder::MusicFolder(const std::string& name, bool with_module)
+    : MusicFolder(name, with_module ? soundtrack_file() : std::string()) {}
+
+MusicFolder::MusicFolder(const std::string& name, const std::string& module) {
+    const bool with_module = !module.empty();
     previous_ = fs::current_path().string();
     path_ = std::string(TEST_SCRATCH_DIR) + "/music/" + name;
     fs::remove_all(path_);

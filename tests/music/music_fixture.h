@@ -16,6 +16,8 @@ const std::string& soundtrack_file();
 class MusicFolder {
 public:
     MusicFolder(const std::string& name, bool with_module);
+    // The same with `module_file` as DATA/MUSIC/TRALLERI.XM.
+    MusicFolder(const std::string& name, const std::string& module_file);
     ~MusicFolder();
     const std::string& path() const { return path_; }
 private:
