@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include "core/engine.h"
-#include "core/tick.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
+#include "music/tick.h"
 #include "editor/editor.h"
 #include "render/blitter.h"
 #include "render/pixels.h"
@@ -28,8 +29,6 @@ void set_up() {
     static bool done = false;
     if (done) return;
     done = true;
-    screen_width = kScreenW;
-    screen_height = kScreenH;
     draw_buffer = g_draw.data();
     shown_buffer = g_shown.data();
     work_buffer = g_work.data();

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "core/tick.h"
+#include "music/tick.h"
 #include "host/host.h"
 #include "lib/soundtrack.h"
 #include "music/kit.h"

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
 #include "host/host.h"
 #include "platform/video.h"
 

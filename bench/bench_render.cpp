@@ -8,8 +8,9 @@
 #include <cstring>
 #include <random>
 #include <vector>
-#include "core/engine.h"
-#include "core/tick.h"
+#include "core/screen.h"
+#include "engine/engine.h"
+#include "music/tick.h"
 #include "render/blitter.h"
 #include "render/effects.h"
 #include "render/light.h"

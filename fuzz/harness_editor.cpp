@@ -4,7 +4,9 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
+#include "engine/engine.h"
 #include "editor/editor.h"
 #include "harness.h"
 #include "harness_internal.h"
@@ -13,7 +15,7 @@
 #include "platform/input.h"
 #include "render/effects.h"
 #include "scene/objects.h"
-#include "scene/prescale.h"
+#include "engine/prescale.h"
 #include "scene/scene.h"
 #include "scene/script.h"
 

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "engine/engine.h"
 #include "harness.h"
 #include "harness_internal.h"
 #include "host/host.h"

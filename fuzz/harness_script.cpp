@@ -5,13 +5,14 @@
 #include <cstring>
 #include <filesystem>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "engine/engine.h"
 #include "editor/editor.h"
 #include "harness.h"
 #include "harness_internal.h"
 #include "music/timeline.h"
 #include "render/effects.h"
-#include "scene/prescale.h"
+#include "engine/prescale.h"
 #include "scene/scene.h"
 #include "scene/scene_layout.h"
 #include "scene/script.h"

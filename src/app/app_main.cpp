@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include "app/app_options.h"
-#include "core/engine.h"
+#include "core/screen.h"
+#include "engine/engine.h"
 #include "host/host.h"
 
 namespace {

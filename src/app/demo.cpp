@@ -1,6 +1,6 @@
 // demo.cpp -- the presentation program: plays the scene with the music, Esc ends it.
 #include "app/app_main.h"
-#include "core/engine.h"
+#include "core/screen.h"
 
 std::uint8_t presentation_mode = 1;
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
 #include "editor/editor.h"
 #include "host/host.h"
 #include "music/timeline.h"
@@ -227,7 +228,7 @@ void run_action(ControlAction action) {
     editor_settle_selection();
     switch (action) {
     case ControlAction::Copy:
-        if (editor_object_exists(selected_object)) copy_range_to_cursor();
+        if (editor_object_exists(selected_object)) copy_range_to_cursor(selected_object);
         break;
     case ControlAction::DeleteRange:
         if (editor_object_exists(selected_object)) {

@@ -1,6 +1,7 @@
 // editor_state.cpp -- the editor's global state, its tables and the helpers its files share.
 #include <cstring>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
 #include "editor/editor.h"
 #include "platform/input.h"
 #include "render/effects.h"

@@ -6,7 +6,8 @@
 // was). A box cut by the screen edge is drawn by draw_glyph itself.
 #include <cstring>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
 #include "editor/editor.h"
 #include "render/pixels.h"
 

@@ -2,8 +2,9 @@
 // status numbers, sprite preview and the mouse cross.
 #include <algorithm>
 #include <cstdint>
-#include "core/engine.h"
-#include "core/tick.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
+#include "music/tick.h"
 #include "editor/editor.h"
 #include "music/playback.h"
 #include "music/timeline.h"

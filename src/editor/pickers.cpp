@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "core/engine.h"
-#include "core/tick.h"
+#include "core/screen.h"
+#include "music/tick.h"
 #include "editor/editor.h"
 #include "host/host.h"
 #include "platform/input.h"

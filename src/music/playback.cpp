@@ -1,7 +1,7 @@
 // playback.cpp -- the soundtrack's life: kit set-up before the graphics mode, start and stop
 // from a song position, the per-frame status, shutdown, and the one error exit.
 #include "music/playback.h"
-#include "core/tick.h"
+#include "music/tick.h"
 #include "host/host.h"
 
 std::uint8_t music_ready = 0;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include "core/tick.h"
+#include "music/tick.h"
 #include "host/host.h"
 #include "music/playback.h"
 #include "scene/scene.h"

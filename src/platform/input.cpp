@@ -2,7 +2,7 @@
 // mouse read through the driver once per frame.
 #include "platform/input.h"
 #include <cstring>
-#include "core/engine.h"
+#include "core/screen.h"
 #include "host/host.h"
 
 volatile std::uint8_t KeyState[256];
@@ -77,9 +77,9 @@ void poll_mouse() {
     mouse_x = std::int32_t(out.ecx & 0xFFFF) / 8;
     mouse_y = std::int32_t(out.edx & 0xFFFF) / 8;
     if (mouse_x < 0) mouse_x = 0;
-    if (mouse_x > screen_width - 1) mouse_x = screen_width - 1;
+    if (mouse_x > kScreenW - 1) mouse_x = kScreenW - 1;
     if (mouse_y < 0) mouse_y = 0;
-    if (mouse_y > screen_height - 1) mouse_y = screen_height - 1;
+    if (mouse_y > kScreenH - 1) mouse_y = kScreenH - 1;
 }
 
 int left_clicked() {

@@ -2,7 +2,7 @@
 // pixel-doubled presentation that writes only the pixels that changed.
 #include "platform/video.h"
 #include <cstring>
-#include "core/engine.h"
+#include "core/screen.h"
 #include "host/host.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>

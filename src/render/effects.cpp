@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include "core/engine.h"
-#include "core/tick.h"
+#include "core/screen.h"
+#include "core/tick_counters.h"
 #include "render/blitter.h"
 #include "render/radial.h"
 #include "render/ripple.h"

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
 
 void soften_image(std::int32_t width, std::int32_t height, Pixel565* pixels) {
     if (width < 3 || height < 3 || pixels == nullptr) return;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include "core/tick.h"
+#include "core/tick_counters.h"
 #include "render/pixels.h"
 
 std::uint8_t light_map[256 * 256];

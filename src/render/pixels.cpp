@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
 
 std::uint16_t* blend_red = nullptr;
 std::uint16_t* blend_green = nullptr;

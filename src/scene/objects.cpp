@@ -2,7 +2,6 @@
 // headed by its earliest keyframe, times increasing along a chain, and the layers of all objects
 // a permutation of 0 .. object_count-1.
 #include "scene/objects.h"
-#include "editor/editor.h"
 
 namespace {
 bool valid_object(std::int32_t object) {
@@ -149,8 +148,7 @@ void delete_keyframes_between(std::int32_t object, std::int32_t first, std::int3
     }
 }
 
-void copy_range_to_cursor() {
-    const std::int32_t object = selected_object;
+void copy_range_to_cursor(std::int32_t object) {
     if (!valid_object(object)) return;
     const std::int32_t rs = scene.range_start;
     const std::int32_t re = scene.range_end;

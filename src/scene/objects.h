@@ -11,7 +11,7 @@ Keyframe* keyframe_for_edit(std::int32_t object, std::int32_t t);
 void delete_keyframe(std::int32_t object, std::int32_t t);
 std::int32_t has_keyframe_at(std::int32_t object, std::int32_t t);
 void delete_keyframes_between(std::int32_t object, std::int32_t first, std::int32_t last);
-void copy_range_to_cursor();
+void copy_range_to_cursor(std::int32_t object);  // the range of `object` to the cursor
 std::int32_t nearest_object(std::int32_t px, std::int32_t py);
 std::int32_t keyframe_count(std::int32_t object);
 Keyframe* keyframe_at_index(std::int32_t object, std::int32_t k);

@@ -1,6 +1,7 @@
 // direct_mode_test.cpp -- the editor's mouse on the stage: grab, move, resize, Ctrl-release,
 // Alt selection, Delete, and drags whose keyframe goes away.
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
 #include "editor/editor.h"
 #include "platform/input.h"
 #include "scene/interpolate.h"

@@ -1,5 +1,5 @@
 // keys_test.cpp -- the editor's keyboard: effect switches, Space, the time cursor, the range shift.
-#include "core/engine.h"
+#include "core/screen.h"
 #include "editor/editor.h"
 #include "platform/input.h"
 #include "render/effects.h"

@@ -1,7 +1,8 @@
 // number_cache_test.cpp -- the overlay's cached digits give draw_number's pixels exactly.
 #include <random>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
 #include "editor/editor.h"
 #include "render/pixels.h"
 #include "support/editor_support.h"

@@ -1,7 +1,8 @@
 // overlay_test.cpp -- what the overlay and the status numbers draw, and where.
 #include <algorithm>
 #include <cstring>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
 #include "editor/editor.h"
 #include "music/timeline.h"
 #include "platform/input.h"

@@ -1,6 +1,7 @@
 // panel_mode_test.cpp -- the overlay's buttons and counters as the author clicks them.
 #include <cctype>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
 #include "editor/editor.h"
 #include "music/timeline.h"
 #include "platform/input.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
-#include "core/engine.h"
+#include "core/screen.h"
 #include "editor/editor.h"
 #include "host/host.h"
 #include "platform/input.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 #include <zlib.h>
-#include "core/engine.h"
+#include "core/screen.h"
 #include "host/host.h"
 #include "platform/input.h"
 #include "platform/video.h"
@@ -145,8 +145,6 @@ TEST(ScriptedInput, EventsArriveBeforeTheirFrame) {
     c.frames = 6;
     host_reset_for_tests(c);
     input_reset_state();
-    screen_width = 320;  // the mouse position is clamped to the screen
-    screen_height = 240;
     install_keyboard();
     set_mouse_range(320, 240);
     struct Seen { int space_held, a_pressed, esc_pressed; std::int32_t mx; };

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <set>
 #include <thread>
-#include "core/tick.h"
+#include "music/tick.h"
 #include "music/kit.h"
 #include "music/kit_internal.h"
 #include "music/playback.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include "core/tick.h"
+#include "music/tick.h"
 #include "lib/xm_writer.h"
 #include "music/kit.h"
 #include "music/playback.h"

@@ -2,7 +2,7 @@
 #include "music_fixture.h"
 #include <cstdio>
 #include <filesystem>
-#include "core/tick.h"
+#include "music/tick.h"
 #include "music/kit.h"
 #include "music/playback.h"
 #include "music/timeline.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
-#include "core/tick.h"
+#include "music/tick.h"
 #include "music/kit.h"
 #include "music/playback.h"
 #include "music_fixture.h"

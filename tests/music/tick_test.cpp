@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
-#include "core/tick.h"
+#include "music/tick.h"
 #include "music/kit.h"
 #include "music/playback.h"
 #include "music_fixture.h"

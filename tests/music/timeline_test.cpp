@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <vector>
-#include "core/tick.h"
+#include "music/tick.h"
 #include "music/kit.h"
 #include "music/playback.h"
 #include "music/timeline.h"

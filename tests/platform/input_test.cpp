@@ -2,7 +2,7 @@
 // queries in both configurations, and the mouse through the driver.
 #include <gtest/gtest.h>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
 #include "host/host.h"
 #include "platform/input.h"
 #include "support/host_support.h"

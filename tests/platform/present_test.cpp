@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
 #include "host/host.h"
 #include "platform/video.h"
 #include "support/host_support.h"

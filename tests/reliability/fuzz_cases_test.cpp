@@ -10,7 +10,7 @@
 #include <vector>
 #include "harness.h"
 #include "scene/objects.h"
-#include "scene/prescale.h"
+#include "engine/prescale.h"
 #include "scene/scene.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
 #include "render/blitter.h"
 #include "render/pixels.h"
 #include "support/render_fixtures.h"

@@ -3,8 +3,8 @@
 
 #include <random>
 #include <vector>
-#include "core/engine.h"
-#include "core/tick.h"
+#include "core/screen.h"
+#include "core/tick_counters.h"
 #include "render/blitter.h"
 #include "render/effects.h"
 #include "render/radial.h"

@@ -3,7 +3,8 @@
 
 #include <random>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
 #include "render/filters.h"
 #include "support/render_fixtures.h"
 

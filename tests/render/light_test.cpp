@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 #include <vector>
-#include "core/tick.h"
+#include "core/tick_counters.h"
 #include "render/light.h"
 #include "render/pixels.h"
 #include "support/render_fixtures.h"

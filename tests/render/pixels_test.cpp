@@ -4,7 +4,8 @@
 #include <set>
 #include <utility>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
 #include "render/pixels.h"
 #include "support/render_fixtures.h"
 

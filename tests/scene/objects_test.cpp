@@ -228,12 +228,11 @@ TEST_F(Objects, CopyRangeToCursor) {
         set_default_scene();
         object_with({1000});
         object_with(c.chain, c.xs);
-        selected_object = 1;
         scene.range_start = c.range_start;
         scene.range_end = c.range_end;
         scene.current_time = c.cursor;
         interpolate_objects(c.cursor);
-        copy_range_to_cursor();
+        copy_range_to_cursor(1);
         EXPECT_EQ(times_of(1), c.times);
         EXPECT_EQ(xs_of(1), c.result_xs);
         EXPECT_EQ(times_of(0), (std::vector<std::int32_t>{1000}));  // other objects untouched

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include "core/engine.h"
-#include "core/tick.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
+#include "music/tick.h"
 #include "editor/editor.h"
 #include "host/host.h"
 #include "music/playback.h"
@@ -76,12 +77,6 @@ void make_digits() {
 }  // namespace
 
 void reset_world() {
-    screen_width = kScreenW;
-    screen_height = kScreenH;
-    screen_bits = 16;
-    pixel_bytes = 2;
-    centre_x = kScreenW / 2;
-    centre_y = kScreenH / 2;
     HostConfig config;
     config.headless = true;
     config.no_sound = true;

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "engine/engine.h"
 #include "platform/input.h"
 #include "platform/video.h"
 
@@ -18,9 +19,6 @@ void reset_platform(const VbeBiosConfig& bios) {
     video_reset_state();
     input_reset_state();
     engine_reset_state();
-    screen_width = 320;
-    screen_height = 240;
-    pixel_bytes = 2;
 }
 
 void PlatformTest::TearDown() {

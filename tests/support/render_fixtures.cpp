@@ -2,7 +2,8 @@
 #include "support/render_fixtures.h"
 
 #include <cstdlib>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "engine/engine.h"
 #include "render/light.h"
 #include "render/pixels.h"
 #include "render/radial.h"

@@ -1,6 +1,6 @@
 // test_main.cpp -- the test programs' entry and their build setting.
 #include <gtest/gtest.h>
-#include "core/engine.h"
+#include "core/screen.h"
 
 // Tests start in the editing configuration; a test may flip it and must put it back.
 std::uint8_t presentation_mode = 0;

@@ -6,7 +6,8 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "core/builtin_pictures.h"
 #include "host/host.h"
 #include "scene/pcx.h"
 #include "support/scene_support.h"

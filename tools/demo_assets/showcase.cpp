@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
 #include "host/host.h"
 #include "lib/pcx_writer.h"
 #include "lib/showcase_art.h"

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
+#include "engine/engine.h"
 #include "host/host.h"
 #include "platform/input.h"
 #include "platform/video.h"

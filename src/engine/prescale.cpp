@@ -1,11 +1,11 @@
 // prescale.cpp -- resamples every sprite once to the size of its first use, so that the per-frame
 // blitter mostly copies 1:1.
-#include "scene/prescale.h"
+#include "engine/prescale.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include "core/engine.h"
+#include "core/screen.h"
 #include "render/blitter.h"
 #include "scene/scene.h"
 

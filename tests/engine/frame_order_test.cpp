@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
-#include "core/engine.h"
-#include "core/tick.h"
+#include "core/screen.h"
+#include "engine/engine.h"
+#include "music/tick.h"
 #include "editor/editor.h"
 #include "platform/video.h"
 #include "render/blitter.h"

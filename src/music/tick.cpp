@@ -1,15 +1,7 @@
 // tick.cpp -- the 70 Hz tick on the kit's timer: tick clock, effect phase, frames per second.
-#include "core/tick.h"
+#include "music/tick.h"
 #include "host/host.h"
 #include "music/kit.h"
-
-std::atomic<std::int32_t> tick_divider{0};
-std::atomic<std::int32_t> quarter_ticks{0};
-std::atomic<std::int32_t> tick_clock{0};
-std::atomic<std::int32_t> second_ticks{0};
-std::atomic<std::int32_t> ticks_per_second{0};
-std::atomic<std::int32_t> frames_counted{0};
-std::atomic<std::int32_t> frames_per_second{0};
 
 void install_tick() {
     frames_counted = 1;
@@ -39,13 +31,3 @@ void tick() {
 }
 
 void count_frame() { frames_counted.fetch_add(1); }
-
-void tick_reset_state() {
-    tick_divider = 0;
-    quarter_ticks = 0;
-    tick_clock = 0;
-    second_ticks = 0;
-    ticks_per_second = 0;
-    frames_counted = 0;
-    frames_per_second = 0;
-}

@@ -1,4 +1,5 @@
-// tick.h -- the 70 Hz periodic tick and the frames-per-second count.
+// tick_counters.h -- the counters the 70 Hz tick keeps (music/tick.h) and every layer reads: the
+// effects' phase, the tick clock, the frames-per-second window.
 //
 // The tick runs on the kit's timer (another thread on a real machine, the virtual clock when
 // headless). Every counter the main loop reads is a single 32-bit atomic word, written by the
@@ -15,8 +16,4 @@ extern std::atomic<std::int32_t> ticks_per_second;   // 70
 extern std::atomic<std::int32_t> frames_counted;     // frames finished in the current window
 extern std::atomic<std::int32_t> frames_per_second;  // frames finished in the last whole window
 
-void install_tick();  // registers tick with the kit's timer at 70 Hz (start-up step 4)
-void tick();          // the timer callback; its body runs with "interrupts masked"
-void count_frame();   // last step of every frame: one indivisible increment of frames_counted
-
-void tick_reset_state();  // tests
+void tick_reset_state();  // every counter to 0 (tests)

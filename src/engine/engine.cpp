@@ -2,11 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "core/engine.h"
-#include "core/tick.h"
+#include "engine/engine.h"
+#include "core/builtin_pictures.h"
+#include "core/screen.h"
+#include "engine/prescale.h"
 #include "editor/editor.h"
 #include "host/host.h"
 #include "music/playback.h"
+#include "music/tick.h"
 #include "music/timeline.h"
 #include "platform/input.h"
 #include "platform/video.h"
@@ -19,9 +22,10 @@
 #include "render/ripple.h"
 #include "scene/interpolate.h"
 #include "scene/pcx.h"
-#include "scene/prescale.h"
 #include "scene/scene.h"
 #include "scene/script.h"
+
+std::int32_t draw_order[1000];
 
 namespace {
 constexpr const char* kContactAddress = "demo-engine@example.org";
@@ -52,8 +56,7 @@ void load_builtin(const char* path, Image* image) {
 Pixel565* allocate_screen() {
     // The contents are not defined until drawn; zeroed blocks keep runs repeatable (an empty
     // scene shows black, not whatever the heap held).
-    auto* p = static_cast<Pixel565*>(std::calloc(std::size_t(screen_width) * std::size_t(screen_height),
-                                                 std::size_t(pixel_bytes)));
+    auto* p = static_cast<Pixel565*>(std::calloc(std::size_t(kScreenPixels), sizeof(Pixel565)));
     if (!p) {
         con_write("Not enough memory for the screen buffers\n");
         end_early(1);
@@ -86,13 +89,6 @@ void engine_init() {
     }
     con_write("Found\n");
     con_write("Now I'm busy ... \n");
-
-    screen_width = 320;
-    screen_height = 240;
-    screen_bits = 16;
-    centre_x = 160;
-    centre_y = 120;
-    pixel_bytes = 2;
 
     draw_buffer = allocate_screen();
     shown_buffer = allocate_screen();
@@ -178,8 +174,6 @@ void run_frame() {
     count_frame();
 }
 
-std::atomic<int> stop_requested{0};
-
 void engine_startup() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     setup_music();
@@ -187,7 +181,7 @@ void engine_startup() {
     install_tick();
     con_write("OK\n");
 
-    video_mode_record = vbe_set_mode(640, 480, screen_bits);
+    video_mode_record = vbe_set_mode(640, 480, kScreenBits);
     if (!video_mode_record) {
         // No 640 x 480 16-bit mode (or the card refused it): back to a readable screen and out.
         CpuRegs in, out;
@@ -241,4 +235,10 @@ int engine_run() {
     host_begin_frames();
     while (!frame_exit_test()) run_frame();
     return engine_finish();
+}
+
+void engine_reset_state() {
+    screen_reset_state();
+    builtin_pictures_reset_state();
+    std::memset(draw_order, 0, sizeof draw_order);
 }

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
-#include "core/engine.h"
+#include "core/screen.h"
 #include "render/blitter.h"
-#include "scene/prescale.h"
+#include "engine/prescale.h"
 #include "scene/scene.h"
 #include "support/render_fixtures.h"
 
