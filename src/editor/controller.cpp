@@ -108,7 +108,7 @@ void advance_resize_drag() {
 
 void direct_mode() {
     const std::int32_t previous = selected_object;
-    if (key_held(SC_ALT)) selected_object = nearest_object(mouse_x, mouse_y);
+    run_editor_keys(KeyStep::DirectSelect);
     if (drag_mode != 0) selected_object = drag_object;
     if (selected_object >= scene.object_count) selected_object = scene.object_count - 1;
     if (selected_object < 0) selected_object = 0;
@@ -119,7 +119,7 @@ void direct_mode() {
         draw_selection_outline();
         if (drag_mode == 0) draw_resize_handle();
     }
-    if (key_pressed(SC_DELETE)) delete_keyframe(selected_object, scene.current_time);
+    run_editor_keys(KeyStep::DirectEdit);
 
     // The box's last column and last row are not part of the grab area.
     const bool inside = b.x0 <= mouse_x && mouse_x < b.x1 && b.y0 <= mouse_y && mouse_y < b.y1;
@@ -313,23 +313,13 @@ void panel_mode() {
     }
 }
 
-// ----- keys of every mode -----------------------------------------------------------------------
-
-void keys_of_every_mode() {
-    if (key_pressed(SC_ENTER)) toggle_playback();
-    if (key_pressed(SC_N)) {
-        selected_object += 1;
-        if (selected_object >= scene.object_count) selected_object = 0;
-    }
-}
-
 }  // namespace
 
 void editor_controller() {
     keyframe_freed_hook = editor_keyframe_freed;
     if (overlay_visible == 0 && scene.object_count > 0) direct_mode();
     else if (overlay_visible == 1) panel_mode();
-    keys_of_every_mode();
+    run_editor_keys(KeyStep::Controller);
     if (refused_flash_frames > 0) {
         draw_outline(draw_buffer, 0, 0, kScreenW - 1, kScreenH - 1, kRed);
         draw_outline(draw_buffer, 1, 1, kScreenW - 2, kScreenH - 2, kRed);

@@ -75,21 +75,42 @@ extern const PanelControl panel_controls[kPanelControlCount];
 // The time bar's sensitive area and its hover outline.
 constexpr std::int32_t kTimeBarX0 = 52, kTimeBarX1 = 268, kTimeBarY0 = 212, kTimeBarY1 = 221;
 
-// Every key the editor reads (the keyboard's reference card).
+// ---------------------------------------------------------------------------------------------
+// The editor's keys. One table both dispatches them and lists them on the key card, so the card
+// and the keys cannot disagree: a key is added by adding its row.
+
+// How a key is tested: a press (consumes its latch), held, or a press tested only while Ctrl is
+// held (without Ctrl its press stays latched).
 enum class KeyTest : std::uint8_t { Press, Held, PressWithCtrl };
+// The step of a frame that reads a key; each step runs its own rows in table order.
+enum class KeyStep : std::uint8_t {
+    ExitTest,      // the main loop's exit test and the pickers' loops read it themselves (Esc)
+    Controller,    // the controller, in every mode, after the mouse
+    DirectSelect,  // the controller with the overlay hidden, before the marks are drawn
+    DirectEdit,    // the controller with the overlay hidden, after the marks are drawn
+    Commands,      // editor_key_commands, after the frame is presented
+    Modifier,      // held keys read by other keys' actions and by the mouse
+};
 struct EditorKey {
-    const char* name;
+    const char* name;        // as the key card shows it
     std::uint8_t scan_code;
     KeyTest test;
-    const char* action;
+    KeyStep step;
+    bool (*ready)();         // null, or: the key is tested only while this holds
+    void (*act)();           // null where the key is read by its step itself (Esc, modifiers)
+    const char* action;      // the key card's text
 };
-constexpr int kEditorKeyCount = 17;
-extern const EditorKey editor_keys[kEditorKeyCount];
+extern const EditorKey editor_key_table[];
+extern const int editor_key_count;
+// The table as a range (for loops).
+struct EditorKeys {
+    const EditorKey* begin() const { return editor_key_table; }
+    const EditorKey* end() const { return editor_key_table + editor_key_count; }
+};
+inline constexpr EditorKeys editor_keys{};
 
-// The function keys that flip an effect switch (F9 steps echo_mode instead).
-struct EffectSwitchKey { std::uint8_t scan_code; std::uint8_t* flag; };
-constexpr int kEffectSwitchKeyCount = 5;
-extern const EffectSwitchKey effect_switch_keys[kEffectSwitchKeyCount];
+// Runs the rows of `step`: each key tested as its row says, its action run when the test holds.
+void run_editor_keys(KeyStep step);
 
 // ---------------------------------------------------------------------------------------------
 // Helpers shared by the editor's files.

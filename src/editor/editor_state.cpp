@@ -4,7 +4,6 @@
 #include "core/builtin_pictures.h"
 #include "editor/editor.h"
 #include "platform/input.h"
-#include "render/effects.h"
 #include "render/pixels.h"
 #include "scene/objects.h"
 
@@ -88,30 +87,6 @@ const PanelControl panel_controls[kPanelControlCount] = {
     {A::AddObject, 4, BTN_ADDOBJ, false, "add an object"},
     {A::TimeBar, -1, -1, false, "time bar: hold the left button to scrub"},
     {A::Play, 3, BTN_PLAY, false, "hide the overlay and start playback"},
-};
-
-const EditorKey editor_keys[kEditorKeyCount] = {
-    {"Esc", SC_ESC, KeyTest::Press, "end the run (saves the script); in a picker: leave it"},
-    {"Space", SC_SPACE, KeyTest::Press, "show or hide the overlay (panel / direct mode)"},
-    {"F2", SC_F2, KeyTest::Press, "trail effect on/off"},
-    {"F3", SC_F3, KeyTest::Press, "radial blur effect on/off"},
-    {"F5", SC_F5, KeyTest::Press, "ripple effect on/off"},
-    {"F7", SC_F7, KeyTest::Press, "fire effect on/off"},
-    {"F8", SC_F8, KeyTest::Press, "fire scrolling on/off"},
-    {"F9", SC_F9, KeyTest::Press, "echo mode 0, 1, 2, 3, 0, ..."},
-    {"Left", SC_LEFT, KeyTest::Press, "cursor one tick back; with Ctrl: previous keyframe"},
-    {"Right", SC_RIGHT, KeyTest::Press, "cursor one tick on; with Ctrl: next keyframe"},
-    {"Keypad +", SC_KP_PLUS, KeyTest::PressWithCtrl, "shift the range's keyframes one tick later"},
-    {"Keypad -", SC_KP_MINUS, KeyTest::PressWithCtrl, "shift the range's keyframes one tick earlier"},
-    {"Ctrl", SC_CTRL, KeyTest::Held, "modifier: arrows, keypad +/-, release of a move drag"},
-    {"Enter", SC_ENTER, KeyTest::Press, "start or stop playback"},
-    {"N", SC_N, KeyTest::Press, "select the next object"},
-    {"Alt", SC_ALT, KeyTest::Held, "direct mode: select the object nearest the mouse"},
-    {"Delete", SC_DELETE, KeyTest::Press, "direct mode: delete the keyframe at the cursor"},
-};
-
-const EffectSwitchKey effect_switch_keys[kEffectSwitchKeyCount] = {
-    {SC_F2, &trail_on}, {SC_F3, &radial_blur_on}, {SC_F5, &ripple_on}, {SC_F7, &fire_on}, {SC_F8, &fire_scroll},
 };
 
 bool editor_object_exists(std::int32_t object) {

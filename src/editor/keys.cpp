@@ -1,6 +1,8 @@
-// keys.cpp -- the editor's keyboard commands: effect switches, overlay toggle, time cursor and
-// the shift of a marked range of keyframes.
+// keys.cpp -- the editor's keys: the one table that dispatches them and feeds the key card, and
+// the keyboard commands (effect switches, overlay toggle, time cursor, range shift).
+#include <iterator>
 #include "editor/editor.h"
+#include "music/timeline.h"
 #include "platform/input.h"
 #include "render/effects.h"
 #include "scene/objects.h"
@@ -13,6 +15,21 @@ Keyframe* selected_chain() {
     if (!editor_object_exists(selected_object)) return nullptr;
     return scene.object_heads[selected_object];
 }
+
+void flip(std::uint8_t& flag) { flag = static_cast<std::uint8_t>(1 - flag); }
+
+void flip_trail() { flip(trail_on); }
+void flip_radial_blur() { flip(radial_blur_on); }
+void flip_ripple() { flip(ripple_on); }
+void flip_fire() { flip(fire_on); }
+void flip_fire_scroll() { flip(fire_scroll); }
+
+void step_echo_mode() {
+    echo_mode = static_cast<std::uint8_t>(echo_mode + 1);
+    if (echo_mode >= 4) echo_mode = 0;
+}
+
+void flip_overlay() { flip(overlay_visible); }
 
 void step_cursor_back() {
     Keyframe* k = selected_chain();
@@ -46,35 +63,82 @@ bool selection_has_keyframe(std::int32_t t) {
     return editor_object_exists(selected_object) && has_keyframe_at(selected_object, t) != 0;
 }
 
-void shift_range() {
-    if (!(scene.range_end > scene.range_start) || !key_held(SC_CTRL)) return;
-    const bool later_blocked = selection_has_keyframe(scene.range_end + 1);
-    if (key_pressed(SC_KP_PLUS) && !later_blocked) {
-        shift_range_keyframes(+1);
-        scene.range_start += 1;
-        scene.range_end += 1;
-    }
-    const bool minus = key_pressed(SC_KP_MINUS) != 0;
-    const bool earlier_blocked = selection_has_keyframe(scene.range_start - 1);
-    if (scene.range_start > scene.start_time && minus && !earlier_blocked) {
-        shift_range_keyframes(-1);
-        scene.range_start -= 1;
-        scene.range_end -= 1;
-    }
+// Keypad + and - are tested only while a range is marked (and Ctrl held): a press made without
+// one waits in its latch.
+bool range_marked() { return scene.range_end > scene.range_start; }
+
+void shift_range_later() {
+    if (selection_has_keyframe(scene.range_end + 1)) return;
+    shift_range_keyframes(+1);
+    scene.range_start += 1;
+    scene.range_end += 1;
 }
+
+// Runs after the later shift of the same call, with the markers as that shift left them.
+void shift_range_earlier() {
+    if (scene.range_start <= scene.start_time || selection_has_keyframe(scene.range_start - 1)) return;
+    shift_range_keyframes(-1);
+    scene.range_start -= 1;
+    scene.range_end -= 1;
+}
+
+void select_next_object() {
+    selected_object += 1;
+    if (selected_object >= scene.object_count) selected_object = 0;
+}
+
+void select_nearest_object() { selected_object = nearest_object(mouse_x, mouse_y); }
+
+void delete_keyframe_at_cursor() { delete_keyframe(selected_object, scene.current_time); }
+
+bool key_test_holds(const EditorKey& key) {
+    switch (key.test) {
+    case KeyTest::Held: return key_held(key.scan_code) != 0;
+    case KeyTest::PressWithCtrl:
+        if (!key_held(SC_CTRL)) return false;
+        return key_pressed(key.scan_code) != 0;
+    case KeyTest::Press: return key_pressed(key.scan_code) != 0;
+    }
+    return false;
+}
+
+using T = KeyTest;
+using S = KeyStep;
 
 }  // namespace
 
-void editor_key_commands() {
-    for (const EffectSwitchKey& key : effect_switch_keys) {
-        if (key_pressed(key.scan_code)) *key.flag = static_cast<std::uint8_t>(1 - *key.flag);
+// Within a step, rows act in table order; several keys pressed in one frame all act.
+extern const EditorKey editor_key_table[] = {
+    {"Esc", SC_ESC, T::Press, S::ExitTest, nullptr, nullptr, "end the run (saves the script); in a picker: leave it"},
+    {"F2", SC_F2, T::Press, S::Commands, nullptr, flip_trail, "trail effect on/off"},
+    {"F3", SC_F3, T::Press, S::Commands, nullptr, flip_radial_blur, "radial blur effect on/off"},
+    {"F5", SC_F5, T::Press, S::Commands, nullptr, flip_ripple, "ripple effect on/off"},
+    {"F7", SC_F7, T::Press, S::Commands, nullptr, flip_fire, "fire effect on/off"},
+    {"F8", SC_F8, T::Press, S::Commands, nullptr, flip_fire_scroll, "fire scrolling on/off"},
+    {"F9", SC_F9, T::Press, S::Commands, nullptr, step_echo_mode, "echo mode 0, 1, 2, 3, 0, ..."},
+    {"Space", SC_SPACE, T::Press, S::Commands, nullptr, flip_overlay, "show or hide the overlay (panel / direct mode)"},
+    {"Left", SC_LEFT, T::Press, S::Commands, nullptr, step_cursor_back, "cursor one tick back; with Ctrl: previous keyframe"},
+    {"Right", SC_RIGHT, T::Press, S::Commands, nullptr, step_cursor_forward, "cursor one tick on; with Ctrl: next keyframe"},
+    {"Keypad +", SC_KP_PLUS, T::PressWithCtrl, S::Commands, range_marked, shift_range_later,
+     "shift the range's keyframes one tick later"},
+    {"Keypad -", SC_KP_MINUS, T::PressWithCtrl, S::Commands, range_marked, shift_range_earlier,
+     "shift the range's keyframes one tick earlier"},
+    {"Ctrl", SC_CTRL, T::Held, S::Modifier, nullptr, nullptr, "modifier: arrows, keypad +/-, release of a move drag"},
+    {"Enter", SC_ENTER, T::Press, S::Controller, nullptr, toggle_playback, "start or stop playback"},
+    {"N", SC_N, T::Press, S::Controller, nullptr, select_next_object, "select the next object"},
+    {"Alt", SC_ALT, T::Held, S::DirectSelect, nullptr, select_nearest_object,
+     "direct mode: select the object nearest the mouse"},
+    {"Delete", SC_DELETE, T::Press, S::DirectEdit, nullptr, delete_keyframe_at_cursor,
+     "direct mode: delete the keyframe at the cursor"},
+};
+extern const int editor_key_count = static_cast<int>(std::size(editor_key_table));
+
+void run_editor_keys(KeyStep step) {
+    for (const EditorKey& key : editor_keys) {
+        if (key.step != step || key.act == nullptr) continue;
+        if (key.ready != nullptr && !key.ready()) continue;
+        if (key_test_holds(key)) key.act();
     }
-    if (key_pressed(SC_F9)) {
-        echo_mode = static_cast<std::uint8_t>(echo_mode + 1);
-        if (echo_mode >= 4) echo_mode = 0;
-    }
-    if (key_pressed(SC_SPACE)) overlay_visible = static_cast<std::uint8_t>(1 - overlay_visible);
-    if (key_pressed(SC_LEFT)) step_cursor_back();
-    if (key_pressed(SC_RIGHT)) step_cursor_forward();
-    shift_range();
 }
+
+void editor_key_commands() { run_editor_keys(KeyStep::Commands); }

@@ -25,7 +25,9 @@ int right_clicked();
 enum ScanCode : std::uint8_t {
     SC_ESC = 0x01, SC_N = 0x31, SC_SPACE = 0x39, SC_ENTER = 0x1C, SC_CTRL = 0x1D, SC_ALT = 0x38,
     SC_F2 = 0x3C, SC_F3 = 0x3D, SC_F5 = 0x3F, SC_F7 = 0x41, SC_F8 = 0x42, SC_F9 = 0x43,
-    SC_LEFT = 0x4B, SC_RIGHT = 0x4D, SC_KP_PLUS = 0x4E, SC_KP_MINUS = 0x4A, SC_DELETE = 0x53
+    SC_LEFT = 0x4B, SC_RIGHT = 0x4D, SC_KP_PLUS = 0x4E, SC_KP_MINUS = 0x4A, SC_DELETE = 0x53,
+    SC_F1 = 0x3B, SC_L = 0x26, SC_LEFT_SHIFT = 0x2A, SC_RIGHT_SHIFT = 0x36,
+    SC_UP = 0x48, SC_DOWN = 0x50, SC_PAGE_UP = 0x49, SC_PAGE_DOWN = 0x51, SC_HOME = 0x47, SC_END = 0x4F
 };
 
 void input_reset_state();  // tests
