@@ -343,6 +343,23 @@ std::int32_t kit_play_module_section(KitModule* module, std::int32_t first, std:
     return p.handle;
 }
 
+std::int32_t kit_set_play_position(std::int32_t handle, std::int32_t position, std::int32_t row) {
+    ++call_count;
+    if (!initialised) return fail(KIT_ERR_NOT_INITIALISED);
+    std::lock_guard<std::mutex> lock(player_mutex);
+    Player& p = player;
+    if (handle == 0 || handle != p.handle || p.mod == nullptr) return fail(KIT_ERR_BAD_ARGUMENT);
+    if (position < p.first || position > p.last || row < 0) return fail(KIT_ERR_BAD_ARGUMENT);
+    openmpt_module_set_position_order_row(p.mod, position, row);
+    p.rendered = p.delivered;
+    p.slice_used = kSliceFrames;
+    p.play_start = p.rendered;
+    p.history_count = 0;
+    p.start_status = PlayStatus{position, openmpt_module_get_current_pattern(p.mod),
+                                openmpt_module_get_current_row(p.mod), 0, 0};
+    return 1;
+}
+
 std::int32_t kit_stop_module(std::int32_t handle) {
     ++call_count;
     if (!initialised) return fail(KIT_ERR_NOT_INITIALISED);

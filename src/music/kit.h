@@ -45,6 +45,9 @@ std::int32_t kit_remove_timer_callbacks();
 std::int32_t kit_play_module_section(KitModule* module, std::int32_t first, std::int32_t last,
                                      std::int32_t restart, std::int32_t loop);  // play handle, 0 = failure
 std::int32_t kit_stop_module(std::int32_t play_handle);
+// Moves a playing section to `row` of `position` (within the section): what was rendered and not
+// yet heard is dropped, and the status reports that row until the new sound is heard.
+std::int32_t kit_set_play_position(std::int32_t play_handle, std::int32_t position, std::int32_t row);
 std::int32_t kit_set_music_volume(std::int32_t play_handle, std::int32_t volume);
 std::int32_t kit_get_play_status(std::int32_t play_handle, PlayStatus* status);
 std::int32_t kit_free_module(KitModule* module);

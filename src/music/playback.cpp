@@ -10,6 +10,7 @@ KitModule* music_module = nullptr;
 std::int32_t play_handle = 0;
 ModuleInfo module_info = {};
 std::int32_t music_start_position = 0;
+std::int32_t music_start_row = 0;
 PlayStatus play_status = {};
 std::int32_t border_level = 0;
 
@@ -73,6 +74,9 @@ void restart_music() {
     if (music_module == nullptr) return;
     play_handle = kit_play_module_section(music_module, music_start_position, module_info.song_length - 1, 0, 1);
     if (play_handle == 0) music_error_exit();
+    if (music_start_row > 0 && kit_set_play_position(play_handle, music_start_position, music_start_row) == 0) {
+        music_error_exit();
+    }
     music_playing = 1;
     kit_set_music_volume(play_handle, 64);
 }
@@ -111,6 +115,7 @@ void playback_reset_state() {
     play_handle = 0;
     module_info = {};
     music_start_position = 0;
+    music_start_row = 0;
     play_status = {};
     border_level = 0;
 }

@@ -11,6 +11,7 @@ extern KitModule* music_module;
 extern std::int32_t play_handle;
 extern ModuleInfo module_info;
 extern std::int32_t music_start_position;
+extern std::int32_t music_start_row;  // row of music_start_position the next start begins at (0: its start)
 extern PlayStatus play_status;
 extern std::int32_t border_level;
 

@@ -157,6 +157,71 @@ std::int32_t song_end_ticks() {
 
 bool song_uses_fixed_table() { return !module_timing.active; }
 
+namespace {
+// Every row start in the order heard: the module's own visits, or the table's rows in turn.
+std::vector<RowVisit> heard_rows() {
+    if (module_timing.active) return module_timing.visits;
+    std::vector<RowVisit> rows;
+    for (std::int32_t p = 0; p < kSongPositions; ++p) {
+        for (std::int32_t r = 0; r < pattern_rows[p]; ++r) rows.push_back(RowVisit{p, r, song_row_ticks(p, r)});
+    }
+    return rows;
+}
+
+bool starts_position(const std::vector<RowVisit>& rows, std::size_t i) {
+    return i == 0 || rows[i].position != rows[i - 1].position;
+}
+
+std::int32_t next_start(std::int32_t ticks, bool positions_only) {
+    const std::vector<RowVisit> rows = heard_rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].ticks > ticks && (!positions_only || starts_position(rows, i))) return rows[i].ticks;
+    }
+    return -1;
+}
+
+std::int32_t previous_start(std::int32_t ticks, bool positions_only) {
+    const std::vector<RowVisit> rows = heard_rows();
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        if (rows[i].ticks < ticks && (!positions_only || starts_position(rows, i))) return rows[i].ticks;
+    }
+    return -1;
+}
+}  // namespace
+
+std::int32_t song_next_row_ticks(std::int32_t ticks) { return next_start(ticks, false); }
+std::int32_t song_previous_row_ticks(std::int32_t ticks) { return previous_start(ticks, false); }
+std::int32_t song_next_position_ticks(std::int32_t ticks) { return next_start(ticks, true); }
+std::int32_t song_previous_position_ticks(std::int32_t ticks) { return previous_start(ticks, true); }
+
+SongPlace song_row_at(std::int32_t ticks) {
+    const std::vector<RowVisit> rows = heard_rows();
+    if (rows.empty()) return SongPlace{};
+    std::size_t at = 0;
+    while (at + 1 < rows.size() && rows[at + 1].ticks <= ticks) ++at;
+    std::size_t first = at;
+    while (!starts_position(rows, first)) --first;
+    return SongPlace{rows[at].position, rows[at].row, rows[first].ticks};
+}
+
+void play_from_row_at(std::int32_t ticks) {
+    const std::vector<RowVisit> rows = heard_rows();
+    if (rows.empty()) return;
+    std::size_t at = 0;
+    while (at + 1 < rows.size() && rows[at].ticks < ticks) ++at;
+    const RowVisit& row = rows[at];
+    music_start_position = row.position;
+    music_start_row = row.row;
+    restart_music();
+    music_start_row = 0;
+    // The clock reads the row's time from now on; the music's first status is that row, so the
+    // next resynchronisation waits for the row after it.
+    tick_origin = wrapping(std::int64_t(tick_clock.load(std::memory_order_relaxed)) - row.ticks);
+    clock_offset = 0;
+    last_row = row.row;
+    scene.current_time = wrapping(std::int64_t(scene.start_time) + row.ticks);
+}
+
 void time_song_rows() {
     module_timing = ModuleTiming{};
     if (music_module == nullptr) return;

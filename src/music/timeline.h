@@ -49,6 +49,24 @@ std::int32_t song_end_ticks();
 // True while the clock runs on the fixed table (the soundtrack's layout).
 bool song_uses_fixed_table();
 
+// Row and position starts in the order they are heard, for stepping and snapping a cursor:
+// the first start after `ticks` and the last one before it, or -1 when there is none (after
+// the song's last row, before its first). A row start is song_row_ticks of its (position, row);
+// a position start is its row 0 (for a module, every entry into a position, as heard).
+std::int32_t song_next_row_ticks(std::int32_t ticks);
+std::int32_t song_previous_row_ticks(std::int32_t ticks);
+std::int32_t song_next_position_ticks(std::int32_t ticks);
+std::int32_t song_previous_position_ticks(std::int32_t ticks);
+// The row whose start is the last one at or before `ticks` (the first row before the song).
+// At a row start this is that row; song_place_at, the clock's own conversion, truncates its
+// product and may still name the row before there.
+SongPlace song_row_at(std::int32_t ticks);
+
+// While playback runs: music and clock go on from the row that starts at `ticks` (the first
+// row start at or after it; past the last row, the last row). The music restarts at that row,
+// as the play toggle restarts it at a position, and the clock reads that row's time.
+void play_from_row_at(std::int32_t ticks);
+
 // Start-up, after set_pattern_rows: keeps the table when the loaded module has its layout and
 // row length (within 0.5%), else takes every row's start from one silent pass of the module.
 // Prints a line when the module's own timing is taken.
