@@ -112,7 +112,7 @@ void direct_mode() {
     if (drag_mode != 0) selected_object = drag_object;
     if (selected_object >= scene.object_count) selected_object = scene.object_count - 1;
     if (selected_object < 0) selected_object = 0;
-    if (selected_object != previous) scene.range_start = scene.range_end = scene.start_time;
+    if (selected_object != previous) editor_reset_range();
 
     const Box b = state_box(selected_object);
     if (marks_visible == 1) {
@@ -187,6 +187,9 @@ void delete_selected_object() {
     if (drag_mode != 0 && drag_object == selected_object) editor_end_drag();
     else if (drag_mode != 0 && drag_object == last) drag_object = selected_object;
     delete_object(selected_object);
+    // The selection now names another object (the one moved into the slot) or none: a range
+    // marked on the deleted object goes with it.
+    editor_reset_range();
 }
 
 void set_sprite_size() {
@@ -253,10 +256,7 @@ void run_action(ControlAction action) {
     case ControlAction::ZoomDown: add_to(control_key(), &Keyframe::zoom, -view_unit); break;
     case ControlAction::OpacityUp: add_to(selected_key(), &Keyframe::opacity, 1); break;
     case ControlAction::OpacityDown: add_to(selected_key(), &Keyframe::opacity, -1); break;
-    case ControlAction::Next:
-        selected_object += 1;
-        if (selected_object >= scene.object_count) selected_object = 0;
-        break;
+    case ControlAction::Next: editor_select(selected_object + 1 >= scene.object_count ? 0 : selected_object + 1); break;
     case ControlAction::RippleUp:
         if (Keyframe* key = selected_key()) {
             key->ripple += ripple_unit;

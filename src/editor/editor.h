@@ -122,6 +122,11 @@ std::int32_t editor_shown_object();
 // Brings a selection past the last object back to the last object (panel mode, before any
 // control acts).
 void editor_settle_selection();
+// Selects `object`. A different object resets the range markers to start_time, so that a range
+// marked on one object never acts on another.
+void editor_select(std::int32_t object);
+// range_start = range_end = start_time.
+void editor_reset_range();
 // Ends a drag (drag_mode 0) and forgets its keyframe.
 void editor_end_drag();
 // Listener installed in keyframe_freed_hook: a drag whose keyframe is freed ends.

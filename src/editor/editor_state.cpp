@@ -101,9 +101,16 @@ std::int32_t editor_shown_object() {
     return shown;
 }
 
+void editor_select(std::int32_t object) {
+    if (object != selected_object) editor_reset_range();
+    selected_object = object;
+}
+
+void editor_reset_range() { scene.range_start = scene.range_end = scene.start_time; }
+
 void editor_settle_selection() {
-    if (scene.object_count > 0 && selected_object >= scene.object_count) selected_object = scene.object_count - 1;
-    if (selected_object < 0) selected_object = 0;
+    if (scene.object_count > 0 && selected_object >= scene.object_count) editor_select(scene.object_count - 1);
+    if (selected_object < 0) editor_select(0);
 }
 
 void editor_end_drag() {

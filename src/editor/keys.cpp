@@ -82,10 +82,7 @@ void shift_range_earlier() {
     scene.range_end -= 1;
 }
 
-void select_next_object() {
-    selected_object += 1;
-    if (selected_object >= scene.object_count) selected_object = 0;
-}
+void select_next_object() { editor_select(selected_object + 1 >= scene.object_count ? 0 : selected_object + 1); }
 
 void select_nearest_object() { selected_object = nearest_object(mouse_x, mouse_y); }
 

@@ -223,11 +223,13 @@ void engine_startup() {
 int engine_finish() {
     restore_keyboard();
     vbe_restore(video_mode_record);
-    if (!presentation_mode) save_script();
+    // A scene that went to a rescue file (or nowhere) is not a successful save: the run still
+    // ends normally, but says so in its status.
+    const bool saved = presentation_mode || save_script();
     engine_shutdown();
     con_printf("\ncontact: %s\n", kContactAddress);
     con_write("\n\nThat's all, folks ...\n");
-    return 0;
+    return saved ? 0 : 1;
 }
 
 int engine_run() {

@@ -9,11 +9,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include "host/host_internal.h"
 
 namespace {
+// The autosave writes from a thread of its own: the handle table is shared under this lock.
+std::mutex handles_mutex;
 std::set<int> open_handles;
+
+bool is_open(int handle) {
+    std::lock_guard<std::mutex> lock(handles_mutex);
+    return open_handles.count(handle) != 0;
+}
 
 std::vector<std::string> split_path(const std::string& path) {
     std::vector<std::string> parts;
@@ -96,6 +104,7 @@ std::string resolve(const char* path) {
 }  // namespace
 
 void files_reset() {
+    std::lock_guard<std::mutex> lock(handles_mutex);
     for (int fd : open_handles) ::close(fd);
     open_handles.clear();
 }
@@ -110,12 +119,13 @@ int dos_open(const char* path, DosOpen mode) {
     if (mode == DosOpen::Read && is_directory(real)) return -1;
     const int fd = ::open(real.c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
+    std::lock_guard<std::mutex> lock(handles_mutex);
     open_handles.insert(fd);
     return fd;
 }
 
 int dos_read(int handle, void* buffer, int count) {
-    if (!open_handles.count(handle) || count < 0) return -1;
+    if (!is_open(handle) || count < 0) return -1;
     int done = 0;
     while (done < count) {
         const ssize_t n = ::read(handle, static_cast<char*>(buffer) + done, std::size_t(count - done));
@@ -127,7 +137,7 @@ int dos_read(int handle, void* buffer, int count) {
 }
 
 int dos_write(int handle, const void* buffer, int count) {
-    if (!open_handles.count(handle) || count < 0) return -1;
+    if (!is_open(handle) || count < 0) return -1;
     int done = 0;
     while (done < count) {
         const ssize_t n = ::write(handle, static_cast<const char*>(buffer) + done, std::size_t(count - done));
@@ -138,15 +148,18 @@ int dos_write(int handle, const void* buffer, int count) {
 }
 
 long dos_seek(int handle, long offset, int whence) {
-    if (!open_handles.count(handle)) return -1;
+    if (!is_open(handle)) return -1;
     const off_t r = ::lseek(handle, offset, whence);
     return r < 0 ? -1 : long(r);
 }
 
-bool dos_commit(int handle) { return open_handles.count(handle) && ::fsync(handle) == 0; }
+bool dos_commit(int handle) { return is_open(handle) && ::fsync(handle) == 0; }
 
 bool dos_close(int handle) {
-    if (!open_handles.erase(handle)) return false;
+    {
+        std::lock_guard<std::mutex> lock(handles_mutex);
+        if (!open_handles.erase(handle)) return false;
+    }
     return ::close(handle) == 0;
 }
 

@@ -2,6 +2,7 @@
 // headed by its earliest keyframe, times increasing along a chain, and the layers of all objects
 // a permutation of 0 .. object_count-1.
 #include "scene/objects.h"
+#include <vector>
 
 namespace {
 bool valid_object(std::int32_t object) {
@@ -157,13 +158,17 @@ void copy_range_to_cursor(std::int32_t object) {
     if (re < rs) return;
     if (!(c > re || c + d < rs)) return;  // the destination would overlap the source
     delete_keyframes_between(object, c, c + d);
-    for (std::int32_t k = 0; k < keyframe_count(object); ++k) {
-        const Keyframe* key = keyframe_at_index(object, k);
-        if (key->time < rs || key->time > re) continue;
-        const std::int32_t destination = c + key->time - rs;
+    // The range's records are copied before anything is written: a destination before the first
+    // keyframe writes into that first keyframe, which may itself be one of the sources.
+    std::vector<Keyframe> sources;
+    for (const Keyframe* k = scene.object_heads[object]; k; k = k->next) {
+        if (k->time >= rs && k->time <= re) sources.push_back(*k);
+    }
+    for (const Keyframe& source : sources) {
+        const std::int32_t destination = c + source.time - rs;
         Keyframe* n = keyframe_for_edit(object, destination);
-        if (!n || n == key) continue;
-        copy_keeping_next(n, *key);
+        if (!n) continue;
+        copy_keeping_next(n, source);
         n->time = destination;
     }
 }

@@ -16,6 +16,9 @@ constexpr std::int32_t kNeutralZoom = view_unit * 128;  // 262144
 // A sprite table entry. Its Image part (width, height, pixels) is what the blitter is handed.
 struct SpriteImage : Image {
     char name[kNameBytes] = {};
+    // Always 0 and never stored: a name that fills its whole field, as a script may hold, is
+    // still a terminated string here, so its 100 bytes are kept exactly as they were read.
+    char name_end = 0;
 };
 
 // A keyframe of a chain, or an object's current state.

@@ -106,7 +106,7 @@ void load_scene_block(const std::uint8_t* in, SceneBlock* block) {
         const std::uint8_t* entry = in + o::sprites + std::size_t(i) * kSpriteImageBytes;
         SpriteImage& s = block->sprites[i];
         std::memcpy(s.name, entry + sprite_offset::name, kNameBytes);
-        s.name[kNameBytes - 1] = '\0';  // a name always ends inside its field
+        s.name_end = '\0';  // the 100 bytes are kept as stored; the string still ends
         s.width = get_i32(entry + sprite_offset::width);
         s.height = get_i32(entry + sprite_offset::height);
         s.pixels = nullptr;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,13 +17,20 @@
 
 namespace {
 constexpr const char* kScriptDir = "DATA/SCRIPTS";
+constexpr std::size_t kPieceBytes = std::size_t(1) << 24;
 
 // Whole-file write: create, write, flush to disk, close. False on any failure (the partial file
-// is removed).
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+// is removed). Large scenes go in pieces: one write call takes at most an int's worth.
+bool write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
     const int handle = dos_open(path.c_str(), DosOpen::Write);
     if (handle < 0) return false;
-    const bool ok = dos_write(handle, bytes.data(), int(bytes.size())) == int(bytes.size()) && dos_commit(handle);
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < size;) {
+        const int piece = int(std::min<std::size_t>(size - done, kPieceBytes));
+        ok = dos_write(handle, data + done, piece) == piece;
+        done += std::size_t(piece);
+    }
+    ok = ok && dos_commit(handle);
     const bool closed = dos_close(handle);
     if (!(ok && closed)) {
         dos_delete(path.c_str());
@@ -29,6 +38,12 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
     }
     return true;
 }
+
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    return write_file(path, bytes.data(), bytes.size());
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> scene_image() {
     std::size_t records = 0;
@@ -47,6 +62,7 @@ std::vector<std::uint8_t> scene_image() {
     return bytes;
 }
 
+namespace {
 // A name for keeping a copy that does not replace an earlier one: base, base.1, base.2, ...
 std::string free_name(const std::string& base) {
     if (!dos_exists(base.c_str())) return base;
@@ -96,28 +112,81 @@ std::string read_chains(const std::vector<std::uint8_t>& bytes, std::int32_t obj
 }
 
 // Keeps the damaged file's bytes beside it, so no later save can destroy what may be mended.
-std::string keep_damaged_copy(const std::vector<std::uint8_t>& bytes) {
-    const std::string name = free_name(std::string(kScriptPath) + ".damaged");
+std::string keep_damaged_copy(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const std::string name = free_name(path + ".damaged");
     return write_file(name, bytes) ? name : std::string();
+}
+
+// A script that cannot even be read into memory is moved aside whole instead.
+std::string move_damaged_aside(const std::string& path) {
+    const std::string name = free_name(path + ".damaged");
+    return dos_rename(path.c_str(), name.c_str()) ? name : std::string();
+}
+
+void say_where_it_was_kept(const std::string& kept) {
+    if (!kept.empty()) {
+        con_printf("The script was kept as %s; starting with an empty scene.\n", kept.c_str());
+    } else {
+        con_printf("No copy of the script could be kept; starting with an empty scene.\n");
+    }
 }
 }  // namespace
 
-void load_script() {
+bool read_whole_file(const char* path, std::vector<std::uint8_t>* bytes, std::string* problem) {
+    const int handle = dos_open(path, DosOpen::Read);
+    if (handle < 0) {
+        *problem = "it cannot be opened";
+        return false;
+    }
+    const long end = dos_seek(handle, 0, SEEK_END);
+    bool ok = end >= 0 && dos_seek(handle, 0, SEEK_SET) == 0;
+    if (!ok) *problem = "its length cannot be found";
+    if (ok) {
+        try {
+            bytes->assign(std::size_t(end), 0);
+        } catch (const std::exception&) {
+            *problem = "there is not enough memory for its " + std::to_string(end) + " bytes";
+            ok = false;
+        }
+    }
+    for (std::size_t done = 0; ok && done < bytes->size();) {
+        const int piece = int(std::min<std::size_t>(bytes->size() - done, kPieceBytes));
+        const int got = dos_read(handle, bytes->data() + done, piece);
+        if (got != piece) {
+            *problem = "it cannot be read to its end";
+            ok = false;
+        }
+        done += std::size_t(piece);
+    }
+    dos_close(handle);
+    if (!ok) {
+        bytes->clear();
+        bytes->shrink_to_fit();
+    }
+    return ok;
+}
+
+void load_script() { load_script_from(kScriptPath); }
+
+void load_script_from(const char* path) {
     const Image start_image = scene.sprites[0];
 
-    const int probe = dos_open(kScriptPath, DosOpen::Read);
+    const int probe = dos_open(path, DosOpen::Read);
     if (probe < 0) {
         // A fresh folder has no script yet: the start-up scene is the new demo, saved at exit.
         con_write("Error while opening file\n");
-        con_printf("(no script %s yet: starting with an empty scene)\n", kScriptPath);
+        con_printf("(no script %s yet: starting with an empty scene)\n", path);
         con_getch();
         return;
     }
     dos_close(probe);
-    MemoryFile* file = load_whole_file(kScriptPath);
-    if (!file) return;
-    std::vector<std::uint8_t> bytes(file->data, file->data + file->size);
-    release_file(file);
+    std::vector<std::uint8_t> bytes;
+    std::string unreadable;
+    if (!read_whole_file(path, &bytes, &unreadable)) {
+        con_printf("The script %s cannot be loaded: %s.\n", path, unreadable.c_str());
+        say_where_it_was_kept(move_damaged_aside(path));
+        return;
+    }
 
     std::string problem;
     auto* block = new SceneBlock;
@@ -138,13 +207,8 @@ void load_script() {
     if (!problem.empty()) {
         for (Keyframe* head : heads) free_chain(head);
         delete block;
-        con_printf("The script %s is damaged: %s.\n", kScriptPath, problem.c_str());
-        const std::string kept = keep_damaged_copy(bytes);
-        if (!kept.empty()) {
-            con_printf("A copy of it was kept as %s; starting with an empty scene.\n", kept.c_str());
-        } else {
-            con_printf("No copy of it could be written; starting with an empty scene.\n");
-        }
+        con_printf("The script %s is damaged: %s.\n", path, problem.c_str());
+        say_where_it_was_kept(keep_damaged_copy(path, bytes));
         return;
     }
 
@@ -197,7 +261,17 @@ void load_script() {
     scene.sprites[0].pixels = start_image.pixels;
 }
 
-void save_script() {
+bool write_file_atomically(const std::string& target, const std::vector<std::uint8_t>& bytes) {
+    const std::string temporary = target + ".tmp";
+    if (dos_mkdir("DATA") && dos_mkdir(kScriptDir) && write_file(temporary, bytes) &&
+        dos_rename(temporary.c_str(), target.c_str())) {
+        return true;
+    }
+    dos_delete(temporary.c_str());
+    return false;
+}
+
+bool save_script() {
     const std::vector<std::uint8_t> bytes = scene_image();
     const std::string target = kScriptPath;
     const std::string temporary = target + ".tmp";
@@ -207,10 +281,9 @@ void save_script() {
     bool ok = dos_mkdir("DATA") && dos_mkdir(kScriptDir) && write_file(temporary, bytes);
     if (ok && dos_exists(target.c_str())) {
         // The previous version is kept as the backup before the new one takes its name.
-        MemoryFile* previous = load_whole_file(target.c_str());
-        if (previous) {
-            const std::vector<std::uint8_t> old(previous->data, previous->data + previous->size);
-            release_file(previous);
+        std::vector<std::uint8_t> old;
+        std::string problem;
+        if (read_whole_file(target.c_str(), &old, &problem)) {
             // Written beside it first and then renamed, so that a crash half-way leaves the
             // earlier backup whole.
             const std::string fresh_backup = backup + ".tmp";
@@ -218,11 +291,13 @@ void save_script() {
                 dos_delete(fresh_backup.c_str());
                 con_printf("Could not keep the previous script as %s\n", backup.c_str());
             }
+        } else {
+            con_printf("Could not keep the previous script as %s: %s\n", backup.c_str(), problem.c_str());
         }
     }
     // The rename replaces the old file in one step: a crash leaves either the old or the new one.
     if (ok) ok = dos_rename(temporary.c_str(), target.c_str());
-    if (ok) return;
+    if (ok) return true;
 
     dos_delete(temporary.c_str());
     con_write("Error while opening file\n");
@@ -232,9 +307,10 @@ void save_script() {
             con_printf("The scene was saved to %s instead. Copy it to %s to keep it.\n",
                        dos_resolve(path.c_str()).c_str(), kScriptPath);
             con_getch();
-            return;
+            return false;
         }
     }
     con_write("The scene could not be saved anywhere.\n");
     con_getch();
+    return false;
 }

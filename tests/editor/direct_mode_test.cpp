@@ -155,14 +155,6 @@ TEST_F(DirectMode, AltSelectsTheNearestObjectAndResetsTheRange) {
     EXPECT_EQ(selected_object, 1);
     EXPECT_EQ(scene.range_start, scene.start_time);
     EXPECT_EQ(scene.range_end, scene.start_time);
-
-    // N wraps to object 0 and keeps the markers.
-    scene.range_start = 1100;
-    scene.range_end = 1200;
-    tap(SC_N);
-    frame();
-    EXPECT_EQ(selected_object, 0);
-    EXPECT_EQ(scene.range_end, 1200);
 }
 
 TEST_F(DirectMode, APressOutsideTheSelectionSelectsNothingElse) {

@@ -196,7 +196,7 @@ TEST(SaveFaults, AnUnwritableScriptsFolderLeavesARescueFileAndSaysWhere) {
             command = std::string(DEMO_EDITOR_BINARY) + " -C " + dir + " --headless --frames 4 --input " + input;
         }
         const CommandResult r = run_command(command);
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.status, 1) << "a save that went to a rescue file ends the run with status 1\n" << r.out << r.err;
         const std::string said = "The scene was saved to ";
         const std::size_t at = r.out.find(said);
         ASSERT_NE(at, std::string::npos) << r.out;

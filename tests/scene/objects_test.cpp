@@ -221,6 +221,12 @@ TEST_F(Objects, CopyRangeToCursor) {
          {0, 1, 2, 1, 2}},
         {"before the first keyframe", {1100, 1300, 1350}, {5, 1, 2}, 1300, 1350, 1000, {1000, 1050, 1300, 1350},
          {1, 2, 1, 2}},
+        // The first keyframe is a source and also the first destination: it takes its own values
+        // and the earlier time, and the second source still lands at its offset.
+        {"the range starts at the first keyframe, copied before it", {1020, 1030}, {0, 50}, 1020, 1030, 1000,
+         {1000, 1010, 1030}, {0, 50, 50}},
+        {"the range starts at the first keyframe, copied after it", {1000, 1010}, {7, 9}, 1000, 1010, 1100,
+         {1000, 1010, 1100, 1110}, {7, 9, 7, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

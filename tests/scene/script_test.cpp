@@ -49,12 +49,13 @@ protected:
         return index;
     }
     std::string saved_console() {
-        return console_of([] { save_script(); });
+        return console_of([this] { last_save_landed_ = save_script(); });
     }
     std::string loaded_console() {
         return console_of([] { load_script(); });
     }
     Pixel565* start_pixels_ = nullptr;
+    bool last_save_landed_ = false;
 };
 
 std::uint32_t le32(const Bytes& b, std::size_t at) {
@@ -301,6 +302,7 @@ TEST_F(Script, AnUnwritableScriptFolderSendsTheSceneToARescueFile) {
     EXPECT_NE(text.find("Error while opening file"), std::string::npos) << text;
     const std::string rescue = (fs::current_path() / "Script-rescue.SCR").string();
     EXPECT_NE(text.find(rescue), std::string::npos) << text;
+    EXPECT_FALSE(last_save_landed_) << "a rescue file is not the script";
     EXPECT_EQ(load_bytes(rescue).size(), 185432u + 69u);
     // A later failure does not overwrite the first rescue.
     object_with({1000});
@@ -308,5 +310,74 @@ TEST_F(Script, AnUnwritableScriptFolderSendsTheSceneToARescueFile) {
     EXPECT_NE(text.find(rescue + ".1"), std::string::npos) << text;
     EXPECT_EQ(load_bytes(rescue).size(), 185432u + 69u);
     EXPECT_EQ(load_bytes(rescue + ".1").size(), 185432u + 2 * 69u);
+}
+
+// A long scene: a million keyframes make a script of about 69 MB, more than any picture may be.
+TEST_F(Script, AMillionKeyframeScriptLoadsAndSavesWhole) {
+    constexpr int kObjects = 16;
+    constexpr int kKeyframes = 1000000;
+    for (int i = 0; i < kObjects; ++i) {
+        Keyframe* tail = add_object();
+        const int length = kKeyframes / kObjects;
+        for (int k = 1; k < length; ++k) {
+            Keyframe* n = new_keyframe();
+            *n = *tail;
+            n->next = nullptr;
+            n->time = tail->time + 1;
+            n->x = (i * 7919 + k * 31) % 320;
+            n->reserved_word = k;
+            tail->next = n;
+            tail = n;
+        }
+    }
+    saved_console();
+    ASSERT_TRUE(last_save_landed_);
+    const Bytes written = load_bytes(kScriptPath);
+    ASSERT_EQ(written.size(), 185432u + 69u * kKeyframes);
+    ASSERT_GT(written.size(), 64u << 20);
+
+    start_up();
+    const std::string text = loaded_console();
+    EXPECT_EQ(text.find("damaged"), std::string::npos) << text;
+    EXPECT_EQ(text.find("too large"), std::string::npos) << text;
+    ASSERT_EQ(scene.object_count, kObjects);
+    std::size_t records = 0;
+    for (int i = 0; i < kObjects; ++i) {
+        for (const Keyframe* k = scene.object_heads[i]; k; k = k->next) ++records;
+    }
+    EXPECT_EQ(records, std::size_t(kKeyframes));
+    EXPECT_FALSE(fs::exists(std::string(kScriptPath) + ".damaged"));
+
+    saved_console();
+    EXPECT_TRUE(last_save_landed_);
+    EXPECT_TRUE(load_bytes(kScriptPath) == written) << "the loaded scene saves back byte for byte";
+    EXPECT_TRUE(load_bytes(std::string(kScriptPath) + ".bak") == written) << "and the backup is whole too";
+}
+
+// A sprite name is 100 bytes of data: one that fills its whole field, or holds bytes after its
+// terminating zero, comes back from a load and goes out with the next save unchanged.
+TEST_F(Script, SpriteNameBytesAreKeptExactlyAsStored) {
+    struct Case { const char* what; std::string bytes; };
+    const Case cases[] = {
+        {"a name filling all 100 bytes", std::string(100, 'A')},
+        {"bytes after the terminating zero", std::string("DATA/PCX/X.PCX") + '\0' + std::string(85, '\x7f')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.bytes.size(), 100u);
+        start_up();
+        scene.sprite_count = 2;
+        std::memcpy(scene.sprites[1].name, c.bytes.data(), 100);
+        saved_console();
+        start_up();
+        loaded_console();
+        EXPECT_EQ(std::string(scene.sprites[1].name, 100), c.bytes);
+        EXPECT_EQ(scene.sprites[1].name_end, 0) << "the name is still a terminated string";
+        saved_console();
+        const Bytes saved = load_bytes(kScriptPath);
+        const std::size_t at = block_offset::sprites + kSpriteImageBytes + sprite_offset::name;
+        ASSERT_GE(saved.size(), at + 100);
+        EXPECT_EQ(std::string(saved.begin() + std::ptrdiff_t(at), saved.begin() + std::ptrdiff_t(at + 100)), c.bytes);
+    }
 }
 }  // namespace
