@@ -152,20 +152,21 @@ void add_sprite_from_directory() {
         if (q >= kMaxSprites) {
             con_printf("Sprite table full (%d sprites): %s not added\n", q, name);
             refused_flash_frames = kFlashFrames;
-        } else if (!read_pcx_size(name) || pcx_width <= 0 || pcx_height <= 0) {
-            con_printf("No usable picture in %s: not added\n", name);
-            refused_flash_frames = kFlashFrames;
         } else {
-            SpriteImage& sprite = scene.sprites[q];
-            std::memcpy(sprite.name, file_names[result.cell], kNameBytes);
-            sprite.width = pcx_width;
-            sprite.height = pcx_height;
-            // An entry past sprite_count holds no picture of ours (a loaded script leaves only
-            // meaningless slots there), so it is overwritten, not freed.
-            sprite.pixels = static_cast<Pixel565*>(
-                std::calloc(static_cast<std::size_t>(sprite.width) * sprite.height, sizeof(Pixel565)));
-            if (sprite.pixels != nullptr) {
-                load_pcx(sprite.name, sprite.pixels, sprite.width, sprite.height);
+            // The whole picture is decoded before anything changes: a damaged file (cut short,
+            // a bad header, too large) is refused like any other, and the table keeps its size.
+            Image picture;
+            if (!load_image_natural(name, &picture)) {
+                con_printf("No usable picture in %s: not added\n", name);
+                refused_flash_frames = kFlashFrames;
+            } else {
+                // An entry past sprite_count holds no picture of ours (a loaded script leaves
+                // only meaningless slots there), so it is overwritten, not freed.
+                SpriteImage& sprite = scene.sprites[q];
+                std::memcpy(sprite.name, name, kNameBytes);
+                sprite.width = picture.width;
+                sprite.height = picture.height;
+                sprite.pixels = picture.pixels;
                 scene.sprite_count = q + 1;
             }
         }

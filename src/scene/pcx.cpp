@@ -13,13 +13,12 @@ std::int32_t pcx_height = 0;
 
 namespace {
 constexpr std::int32_t kHeaderBytes = 128;
-// The decoder's scan-line buffer: three planes of at most 682 bytes.
-constexpr std::int32_t kLineBytes = 2048;
+// A scan line may hold four planes of the widest picture; the decoder's line buffer is sized
+// from each file's header, so memory follows the picture.
+constexpr std::int32_t kMaxLineBytes = 4 * kMaxPictureSide;
 // A run that passes the end of a line is stored whole before its surplus is dropped.
 constexpr std::int32_t kLineSlack = 64;
-// Nothing we show is larger than a few screens; a header claiming more is damaged, and a file
-// larger than this is no picture of ours.
-constexpr std::int32_t kMaxImageHeight = 4096;
+// Files other than pictures (the script) are read whole up to this size.
 constexpr std::int32_t kMaxFileBytes = 64 * 1024 * 1024;
 
 struct PcxHeader {
@@ -32,6 +31,11 @@ struct PcxHeader {
 std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
 void report_damage(const char* path, const char* what) { con_printf("Damaged picture %s: %s\n", path, what); }
+
+void report_too_large(const char* path, std::int32_t width, std::int32_t height) {
+    con_printf("Picture %s is too large: %d x %d pixels, more than the %d x %d we accept\n", path, width, height,
+               kMaxPictureSide, kMaxPictureSide);
+}
 
 void report_missing(const char* path) {
     con_write("Error while opening file\n");
@@ -60,10 +64,8 @@ bool parse_header(const std::uint8_t* data, std::int32_t size, const char* path,
         report_damage(path, what);
         return false;
     }
-    if (h->planes * h->bytes_per_line > kLineBytes) {
-        std::snprintf(what, sizeof what, "a scan line of %d planes x %d bytes is longer than %d bytes", h->planes,
-                      h->bytes_per_line, kLineBytes);
-        report_damage(path, what);
+    if (h->width > kMaxPictureSide || h->height > kMaxPictureSide) {
+        report_too_large(path, h->width, h->height);
         return false;
     }
     if (h->bytes_per_line < h->width) {
@@ -71,10 +73,10 @@ bool parse_header(const std::uint8_t* data, std::int32_t size, const char* path,
         report_damage(path, what);
         return false;
     }
-    if (h->height > kMaxImageHeight) {
-        std::snprintf(what, sizeof what, "its header gives %d rows, more than the %d we accept", h->height,
-                      kMaxImageHeight);
-        report_damage(path, what);
+    if (h->planes * h->bytes_per_line > kMaxLineBytes) {
+        con_printf("Picture %s is too large: a scan line of %d planes x %d bytes is longer than the %d bytes we "
+                   "accept (pictures up to %d x %d pixels)\n",
+                   path, h->planes, h->bytes_per_line, kMaxLineBytes, kMaxPictureSide, kMaxPictureSide);
         return false;
     }
     return true;
@@ -102,8 +104,9 @@ bool decode(const MemoryFile& file, const char* path, const PcxHeader& h, Pixel5
         return height == 1 ? 0 : std::int32_t(std::int64_t(sh - 1) * ty / (height - 1));
     };
 
-    std::uint8_t line[kLineBytes + kLineSlack];
-    Pixel565 row[kLineBytes];
+    std::vector<std::uint8_t> line_buffer(std::size_t(line_length + kLineSlack));
+    std::vector<Pixel565> row(natural_width ? 0 : std::size_t(sw));
+    std::uint8_t* const line = line_buffer.data();
     const std::uint8_t* data = file.data;
     const std::int32_t size = file.size;
     const std::int32_t pos = kHeaderBytes;
@@ -144,7 +147,7 @@ bool decode(const MemoryFile& file, const char* path, const PcxHeader& h, Pixel5
 
         if (ty >= height || source_row(ty) != sy) continue;
         // Only rows that some target row takes are converted.
-        Pixel565* converted = natural_width ? destination + std::size_t(ty) * std::size_t(width) : row;
+        Pixel565* converted = natural_width ? destination + std::size_t(ty) * std::size_t(width) : row.data();
         const std::uint8_t* red = line;
         const std::uint8_t* green = line + plane;
         const std::uint8_t* blue = line + 2 * plane;
@@ -165,6 +168,42 @@ bool decode(const MemoryFile& file, const char* path, const PcxHeader& h, Pixel5
         con_printf("Note: picture %s has runs that pass the end of a scan line; their surplus was dropped\n", path);
     }
     return true;
+}
+// A picture's header and as much of the rest as its scan lines can take: every stored byte costs
+// at most two file bytes (a run of one), plus room for a few empty runs a line. Whatever follows
+// (a palette, padding) is left unread, so memory follows the picture, not the file.
+MemoryFile* load_picture_file(const char* path, PcxHeader* h) {
+    const int handle = dos_open(path, DosOpen::Read);
+    if (handle < 0) {
+        report_missing(path);
+        return nullptr;
+    }
+    std::uint8_t header[kHeaderBytes];
+    const int got = dos_read(handle, header, kHeaderBytes);
+    if (!parse_header(header, got < 0 ? 0 : got, path, h)) {
+        dos_close(handle);
+        return nullptr;
+    }
+    const std::int64_t line = std::int64_t(h->planes) * h->bytes_per_line;
+    const std::int64_t useful = kHeaderBytes + std::int64_t(h->height) * (2 * line + kHeaderBytes);
+    const long end = dos_seek(handle, 0, SEEK_END);
+    const std::int64_t size = std::min<std::int64_t>(end, useful);
+    auto* file = new MemoryFile;
+    file->size = std::int32_t(std::max<std::int64_t>(size, kHeaderBytes));
+    file->data = static_cast<std::uint8_t*>(std::malloc(std::size_t(file->size)));
+    const bool ok = end >= kHeaderBytes && file->data && dos_seek(handle, 0, SEEK_SET) == 0 &&
+                    dos_read(handle, file->data, file->size) == file->size;
+    dos_close(handle);
+    if (!ok) {
+        if (file->data) {
+            report_damage(path, "the file cannot be read");
+        } else {
+            con_printf("Picture %s: not enough memory to read the file\n", path);
+        }
+        release_file(file);
+        return nullptr;
+    }
+    return file;
 }
 }  // namespace
 
@@ -231,32 +270,43 @@ bool read_pcx_size(const char* path) {
     return true;
 }
 
+bool decode_pcx_bytes(const std::uint8_t* data, std::int32_t size, const char* path, Pixel565* destination,
+                      std::int32_t width, std::int32_t height) {
+    if (!destination || width <= 0 || height <= 0) {
+        con_printf("Picture %s: nothing to decode into (%d x %d)\n", path, width, height);
+        return false;
+    }
+    MemoryFile file;
+    file.data = const_cast<std::uint8_t*>(data);
+    file.size = size;
+    PcxHeader h;
+    const bool ok = parse_header(data, size, path, &h) && decode(file, path, h, destination, width, height);
+    if (!ok) std::memset(destination, 0, std::size_t(width) * std::size_t(height) * sizeof(Pixel565));
+    return ok;
+}
+
 bool load_pcx(const char* path, Pixel565* destination, std::int32_t width, std::int32_t height) {
     if (!destination || width <= 0 || height <= 0) {
         con_printf("Picture %s: nothing to decode into (%d x %d)\n", path, width, height);
         return false;
     }
     const std::size_t pixels = std::size_t(width) * std::size_t(height);
-    MemoryFile* file = load_whole_file(path);
     PcxHeader h;
-    const bool ok = file && parse_header(file->data, file->size, path, &h) &&
-                    decode(*file, path, h, destination, width, height);
+    MemoryFile* file = load_picture_file(path, &h);
+    const bool ok = file && decode(*file, path, h, destination, width, height);
     release_file(file);
     if (!ok) std::memset(destination, 0, pixels * sizeof(Pixel565));
     return ok;
 }
 
 bool load_image_natural(const char* path, Image* image) {
-    MemoryFile* file = load_whole_file(path);
-    if (!file) return false;
     PcxHeader h;
-    bool ok = parse_header(file->data, file->size, path, &h);
-    Pixel565* pixels = nullptr;
-    if (ok) {
-        pixels = static_cast<Pixel565*>(std::malloc(std::size_t(h.width) * std::size_t(h.height) * sizeof(Pixel565)));
-        if (!pixels) report_damage(path, "not enough memory for its pixels");
-        ok = pixels && decode(*file, path, h, pixels, h.width, h.height);
-    }
+    MemoryFile* file = load_picture_file(path, &h);
+    if (!file) return false;
+    Pixel565* pixels =
+        static_cast<Pixel565*>(std::malloc(std::size_t(h.width) * std::size_t(h.height) * sizeof(Pixel565)));
+    if (!pixels) con_printf("Picture %s: not enough memory for its %d x %d pixels\n", path, h.width, h.height);
+    const bool ok = pixels && decode(*file, path, h, pixels, h.width, h.height);
     release_file(file);
     if (!ok) {
         std::free(pixels);

@@ -9,6 +9,10 @@ struct MemoryFile {
     std::int32_t size = 0;
 };
 
+// The largest picture we load, in pixels on either side. A file beyond it is refused with a
+// "too large" line that gives the limit.
+constexpr std::int32_t kMaxPictureSide = 8192;
+
 extern std::int32_t pcx_width;
 extern std::int32_t pcx_height;
 
@@ -22,7 +26,10 @@ void release_file(MemoryFile* file);
 // Returns true when the size is usable.
 bool read_pcx_size(const char* path);
 // Decodes into a caller-owned width x height buffer. Returns false (buffer cleared to 0) when
-// the file is missing or damaged; the reason has been printed.
+// the file is missing, damaged or too large; the reason has been printed.
 bool load_pcx(const char* path, Pixel565* destination, std::int32_t width, std::int32_t height);
+// The same decoding from a PCX file already in memory; `path` names it in messages.
+bool decode_pcx_bytes(const std::uint8_t* data, std::int32_t size, const char* path, Pixel565* destination,
+                      std::int32_t width, std::int32_t height);
 // read_pcx_size + allocate + load_pcx at natural size into `image` (frees what it held).
 bool load_image_natural(const char* path, Image* image);

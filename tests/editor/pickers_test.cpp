@@ -2,6 +2,8 @@
 // (Paging through several passes of a picker runs through the real program, in e2e tests.)
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include "core/screen.h"
@@ -129,6 +131,40 @@ TEST_F(Pickers, TheListingStopsAtAThousandNames) {
     file_page_start = 0;
     build_file_page(work_buffer);
     EXPECT_EQ(file_count, 1000);
+}
+
+// Every file that gives no whole picture is refused the same way: a console line naming it, the
+// red frame, and a sprite table exactly as before.
+TEST_F(Pickers, ADamagedPictureIsRefusedAndNothingIsAdded) {
+    struct Case { const char* what; std::string file; int keep_bytes; const char* message; };
+    const Case cases[] = {
+        {"pcx cut inside its pixels", "DATA/PCX/cut.pcx", 128 + 40, "ends inside scan line"},
+        {"pcx cut inside its header", "DATA/PCX/cut.pcx", 60, "shorter than a PCX header"},
+        {"pcx over the size limits", "DATA/PCX/huge.pcx", -1, "too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir("editor_add_damaged");
+        write_solid_pcx(c.file, 30, 20, 0x336699);
+        std::filesystem::resize_file(c.file, c.keep_bytes >= 0 ? std::uintmax_t(c.keep_bytes) : 128);
+        if (c.keep_bytes < 0) {
+            std::fstream f(c.file, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(8);
+            const char wide[2] = {char(0xFF), char(0x7F)};  // Xmax 32767
+            f.write(wide, 2);
+        }
+        reset_world();
+        press_cell(0);
+        refused_flash_frames = 0;
+        ::testing::internal::CaptureStdout();
+        add_sprite_from_directory();
+        const std::string text = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(scene.sprite_count, 1);
+        EXPECT_EQ(scene.sprites[1].pixels, nullptr);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_NE(text.find("not added"), std::string::npos) << text;
+        EXPECT_GT(refused_flash_frames, 0) << "the refusal shows as a red frame";
+    }
 }
 
 TEST_F(Pickers, AFullSpriteTableRefusesTheAdditionVisibly) {

@@ -202,9 +202,11 @@ TEST_F(Pcx, MissingAndDamagedFilesAreReportedAndNothingIsDecoded) {
         {"header cut", true, Bytes(good.begin(), good.begin() + 100), "shorter than a PCX header"},
         {"width 0", true, with(pcx_header(5, 0, 4, 0, 3, 4), 0, 10), "size 0 x 1"},
         {"negative height", true, pcx_header(0, 9, 3, 0, 3, 4), "size 4 x -8"},
-        {"65535 x 65535", true, pcx_header(0, 0, 65534, 65534, 3, 65535), "longer than 2048"},
-        {"tall", true, pcx_header(0, 0, 1, 65534, 3, 2), "rows"},
-        {"line too long", true, pcx_header(0, 0, 599, 0, 4, 600), "longer than 2048"},
+        {"65535 x 65535", true, pcx_header(0, 0, 65534, 65534, 3, 65535), "too large: 65535 x 65535"},
+        {"tall", true, pcx_header(0, 0, 1, 65534, 3, 2), "too large: 2 x 65535"},
+        {"one too wide", true, pcx_header(0, 0, 8192, 0, 3, 8194), "too large: 8193 x 1"},
+        {"one too high", true, pcx_header(0, 0, 0, 8192, 3, 2), "too large: 1 x 8193"},
+        {"line too long", true, pcx_header(0, 0, 599, 0, 200, 600), "too large: a scan line of 200 planes"},
         {"one plane", true, pcx_header(0, 0, 3, 0, 1, 4), "colour plane"},
         {"short planes", true, pcx_header(0, 0, 9, 0, 3, 4), "cannot hold 10 pixels"},
         {"data cut", true, Bytes(two_rows.begin(), two_rows.end() - 3), "ends inside scan line 2 of 2"},
@@ -218,6 +220,10 @@ TEST_F(Pcx, MissingAndDamagedFilesAreReportedAndNothingIsDecoded) {
         std::string text = console_of([&] { EXPECT_FALSE(load_pcx("bad.pcx", out.data(), 4, 2)); });
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_NE(text.find("bad.pcx"), std::string::npos) << "the message names the file: " << text;
+        if (std::string(c.message).find("too large") != std::string::npos) {
+            EXPECT_EQ(text.find("amaged"), std::string::npos) << "a picture over the limits is not damaged: " << text;
+            EXPECT_NE(text.find("8192"), std::string::npos) << "the message gives the limits: " << text;
+        }
         for (Pixel565 p : out) EXPECT_EQ(p, 0);
 
         Image kept{3, 1, static_cast<Pixel565*>(std::malloc(6))};
@@ -235,6 +241,35 @@ TEST_F(Pcx, MissingAndDamagedFilesAreReportedAndNothingIsDecoded) {
             EXPECT_EQ(pcx_width, 0);
             EXPECT_EQ(pcx_height, 0);
         }
+    }
+}
+
+// Pictures far wider than one old scan-line buffer load, up to the limit on either side; bytes
+// after the pixel data (a palette, padding) change nothing.
+TEST_F(Pcx, LargePicturesLoadAtTheirNaturalSize) {
+    struct Case { int w, h; std::size_t trailing; };
+    const Case cases[] = {{4000, 3000, 0}, {720, 477, 769}, {kMaxPictureSide, 3, 0}, {2, kMaxPictureSide, 100000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const RgbPicture pic = test_picture(c.w, c.h, unsigned(c.w + c.h));
+        Bytes file = encode_pcx24(to_canvas(pic));
+        file.insert(file.end(), c.trailing, std::uint8_t(0xC1));
+        save_bytes("big.pcx", file);
+        Image image;
+        ASSERT_TRUE(load_image_natural("big.pcx", &image));
+        ASSERT_EQ(image.width, c.w);
+        ASSERT_EQ(image.height, c.h);
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) wrong += image.pixels[std::size_t(y) * std::size_t(c.w) + std::size_t(x)] != pic.expected(x, y);
+        }
+        EXPECT_EQ(wrong, 0);
+        std::free(image.pixels);
+        // A thumbnail of the same file takes the corners exactly.
+        std::vector<Pixel565> thumb(40 * 40, 0);
+        ASSERT_TRUE(load_pcx("big.pcx", thumb.data(), 40, 40));
+        EXPECT_EQ(thumb[0], pic.expected(0, 0));
+        EXPECT_EQ(thumb[40 * 40 - 1], pic.expected(c.w - 1, c.h - 1));
     }
 }
 
