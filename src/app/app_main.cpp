@@ -7,6 +7,7 @@
 #include <cstring>
 #include "app/app_options.h"
 #include "core/screen.h"
+#include "editor/autosave.h"
 #include "engine/engine.h"
 #include "host/host.h"
 
@@ -33,7 +34,7 @@ std::string absolute(const std::string& path, const std::string& cwd) {
     if (path.empty() || path[0] == '/') return path;
     return cwd + "/" + path;
 }
-// SIGTERM and SIGINT only ask for the end of the run: the main loop sees the request at its next
+// SIGTERM, SIGINT and SIGHUP only ask for the end of the run: the main loop sees the request at its next
 // exit test and ends normally, so the editor saves its scene as it does on Esc.
 extern "C" void request_stop(int) { stop_requested = 1; }
 
@@ -44,6 +45,8 @@ void install_stop_signals() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    // A closed terminal: the editor saves as on SIGTERM rather than dying with unsaved work.
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 }  // namespace
 
@@ -64,6 +67,7 @@ int app_main(int argc, char** argv) {
         std::printf("%s %s\n", program.c_str(), DEMO_VERSION);
         return 0;
     }
+    autosave_recover_requested = options.recover;
     HostConfig& host = options.host;
     host.title = program;
     char cwd_buffer[4096];

@@ -33,6 +33,7 @@ std::string app_usage(const std::string& program) {
            "  --scale N       window size: N times 640 x 480 (default: the largest that fits)\n"
            "  --fullscreen    fill the screen\n"
            "  --no-vsync      do not wait for the display's retrace\n"
+           "  --recover       demo-editor: open the newest autosave in place of the script\n"
            "  --help          show this text\n"
            "  --version       show the version\n";
 }
@@ -94,6 +95,8 @@ bool parse_app_options(const std::vector<std::string>& args, AppOptions* o, std:
             o->host.fullscreen = true;
         } else if (a == "--no-vsync") {
             o->host.vsync = false;
+        } else if (a == "--recover") {
+            o->recover = true;
         } else if (a == "--help" || a == "-h") {
             o->show_help = true;
         } else if (a == "--version") {

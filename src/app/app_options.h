@@ -8,6 +8,7 @@ struct AppOptions {
     HostConfig host;
     bool show_help = false;
     bool show_version = false;
+    bool recover = false;  // --recover: open the newest autosave in place of the script
 };
 
 // Parses argv (without argv[0]). On a usage error returns false with the reason in *error.

@@ -6,6 +6,7 @@
 #include "core/screen.h"
 #include "core/builtin_pictures.h"
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "host/host.h"
 #include "music/timeline.h"
 #include "platform/input.h"
@@ -60,8 +61,10 @@ void begin_drag(const Box& b) {
         grab_width = key->width;
         grab_height = key->height;
         drag_mode = 2;
+        undo_name_change("resize");
     } else {
         drag_mode = 1;
+        undo_name_change("move");
     }
 }
 
@@ -128,6 +131,7 @@ void direct_mode() {
         if (s >= 0 && editor_object_exists(selected_object)) {
             Keyframe* key = keyframe_for_edit(selected_object, scene.current_time);
             if (key != nullptr) {
+                undo_name_change("sprite choice");
                 drag_key = key;
                 key->sprite = s;
             }
@@ -309,7 +313,10 @@ void panel_mode() {
         }
         draw_outline(draw_buffer, p.x, p.y, p.x + image.width - 1, p.y + image.height - 1, kPink);
         // The first control under the mouse takes the press, whether or not it can act.
-        if (left_clicked() && condition_holds(control.action)) run_action(control.action);
+        if (left_clicked() && condition_holds(control.action)) {
+            undo_name_change(control.label);
+            run_action(control.action);
+        }
     }
 }
 

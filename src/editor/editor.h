@@ -89,6 +89,7 @@ enum class KeyStep : std::uint8_t {
     DirectSelect,  // the controller with the overlay hidden, before the marks are drawn
     DirectEdit,    // the controller with the overlay hidden, after the marks are drawn
     Commands,      // editor_key_commands, after the frame is presented
+    History,       // undo_frame, after the keyboard commands (demo-editor only)
     Modifier,      // held keys read by other keys' actions and by the mouse
 };
 struct EditorKey {

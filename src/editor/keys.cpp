@@ -2,6 +2,7 @@
 // the keyboard commands (effect switches, overlay toggle, time cursor, range shift).
 #include <iterator>
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "music/timeline.h"
 #include "platform/input.h"
 #include "render/effects.h"
@@ -69,6 +70,7 @@ bool range_marked() { return scene.range_end > scene.range_start; }
 
 void shift_range_later() {
     if (selection_has_keyframe(scene.range_end + 1)) return;
+    undo_name_change("range shift later");
     shift_range_keyframes(+1);
     scene.range_start += 1;
     scene.range_end += 1;
@@ -77,6 +79,7 @@ void shift_range_later() {
 // Runs after the later shift of the same call, with the markers as that shift left them.
 void shift_range_earlier() {
     if (scene.range_start <= scene.start_time || selection_has_keyframe(scene.range_start - 1)) return;
+    undo_name_change("range shift earlier");
     shift_range_keyframes(-1);
     scene.range_start -= 1;
     scene.range_end -= 1;
@@ -86,7 +89,10 @@ void select_next_object() { editor_select(selected_object + 1 >= scene.object_co
 
 void select_nearest_object() { selected_object = nearest_object(mouse_x, mouse_y); }
 
-void delete_keyframe_at_cursor() { delete_keyframe(selected_object, scene.current_time); }
+void delete_keyframe_at_cursor() {
+    undo_name_change("delete keyframe");
+    delete_keyframe(selected_object, scene.current_time);
+}
 
 bool key_test_holds(const EditorKey& key) {
     switch (key.test) {
@@ -127,6 +133,10 @@ extern const EditorKey editor_key_table[] = {
      "direct mode: select the object nearest the mouse"},
     {"Delete", SC_DELETE, T::Press, S::DirectEdit, nullptr, delete_keyframe_at_cursor,
      "direct mode: delete the keyframe at the cursor"},
+    {"Z", SC_Z, T::PressWithCtrl, S::History, nullptr, undo_key, "with Ctrl: undo the last change; Ctrl+Shift: redo"},
+    {"Y", SC_Y, T::PressWithCtrl, S::History, nullptr, redo_key, "with Ctrl: redo the change undone last"},
+    {"Shift", SC_LEFT_SHIFT, T::Held, S::Modifier, nullptr, nullptr, "modifier: Ctrl+Shift+Z redoes"},
+    {"Right Shift", SC_RIGHT_SHIFT, T::Held, S::Modifier, nullptr, nullptr, "modifier: Ctrl+Shift+Z redoes"},
 };
 extern const int editor_key_count = static_cast<int>(std::size(editor_key_table));
 

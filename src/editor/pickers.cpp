@@ -160,9 +160,10 @@ void add_sprite_from_directory() {
                 con_printf("No usable picture in %s: not added\n", name);
                 refused_flash_frames = kFlashFrames;
             } else {
-                // An entry past sprite_count holds no picture of ours (a loaded script leaves
-                // only meaningless slots there), so it is overwritten, not freed.
+                // An entry past sprite_count holds no picture (a loaded script leaves it null) or
+                // the picture of a sprite whose addition was undone: that one is freed first.
                 SpriteImage& sprite = scene.sprites[q];
+                std::free(sprite.pixels);
                 std::memcpy(sprite.name, name, kNameBytes);
                 sprite.width = picture.width;
                 sprite.height = picture.height;

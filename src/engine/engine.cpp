@@ -2,11 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include "engine/engine.h"
 #include "core/builtin_pictures.h"
 #include "core/screen.h"
 #include "engine/prescale.h"
 #include "editor/editor.h"
+#include "editor/autosave.h"
+#include "editor/undo.h"
 #include "host/host.h"
 #include "music/playback.h"
 #include "music/tick.h"
@@ -169,8 +172,11 @@ void run_frame() {
     editor_controller();
     apply_screen_effects();
     if (overlay_visible == 1 || marks_visible != 0) draw_status_numbers();
+    draw_undo_note();
     present_frame();
     editor_key_commands();
+    undo_frame();
+    autosave_frame();
     count_frame();
 }
 
@@ -205,10 +211,15 @@ void engine_startup() {
     prepare_digit_glyphs();
     selected_object = 0;
     build_ripple_map();
-    load_script();
+    // An autosave left by an earlier run is dealt with before anything is written.
+    const std::string recovered = autosave_check_at_start();
+    if (recovered.empty()) load_script();
+    else load_script_from(recovered.c_str());
     set_mouse_range(320, 240);
     camera_to_neutral();
     prescale_sprites();
+    undo_start();
+    autosave_start();
     clock_offset = 0;
     std::memset(draw_buffer, 0, 153600);
     if (presentation_mode) {
@@ -225,7 +236,9 @@ int engine_finish() {
     vbe_restore(video_mode_record);
     // A scene that went to a rescue file (or nowhere) is not a successful save: the run still
     // ends normally, but says so in its status.
+    autosave_stop();
     const bool saved = presentation_mode || save_script();
+    if (!presentation_mode) autosave_after_save(saved);
     engine_shutdown();
     con_printf("\ncontact: %s\n", kContactAddress);
     con_write("\n\nThat's all, folks ...\n");

@@ -6,6 +6,7 @@
 #include "host/host.h"
 
 volatile std::uint8_t KeyState[256];
+std::atomic<std::uint32_t> keyboard_events{0};
 std::int32_t mouse_x;
 std::int32_t mouse_y;
 std::int32_t mouse_buttons;
@@ -21,6 +22,7 @@ InterruptHandler saved_vector9 = nullptr;
 // its keypad twin. The previous handler is not chained, so the BIOS sees no keys meanwhile.
 void keyboard_handler() {
     const std::uint8_t b = inportb(0x60);
+    keyboard_events.fetch_add(1, std::memory_order_relaxed);
     if (b < 128) {
         KeyState[128 + b] = 1;
         KeyState[b] = 1;
@@ -100,6 +102,7 @@ int right_clicked() {
 
 void input_reset_state() {
     for (auto& k : KeyState) k = 0;
+    keyboard_events = 0;
     mouse_x = mouse_y = mouse_buttons = left_latch = right_latch = 0;
     saved_vector9 = nullptr;
 }

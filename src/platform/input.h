@@ -1,9 +1,13 @@
 // input.h -- the interrupt-9 keyboard handler with its key table, and the polled mouse.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // KeyState: bytes 0..127 press latches, 128..255 held flags, indexed by set-1 scan code.
 extern volatile std::uint8_t KeyState[256];
+// Keyboard bytes handled so far (makes and breaks): tells the main loop that a key moved since it
+// last looked, even when the press was consumed in between.
+extern std::atomic<std::uint32_t> keyboard_events;
 
 extern std::int32_t mouse_x;        // 0..319
 extern std::int32_t mouse_y;        // 0..239
@@ -26,6 +30,7 @@ enum ScanCode : std::uint8_t {
     SC_ESC = 0x01, SC_N = 0x31, SC_SPACE = 0x39, SC_ENTER = 0x1C, SC_CTRL = 0x1D, SC_ALT = 0x38,
     SC_F2 = 0x3C, SC_F3 = 0x3D, SC_F5 = 0x3F, SC_F7 = 0x41, SC_F8 = 0x42, SC_F9 = 0x43,
     SC_LEFT = 0x4B, SC_RIGHT = 0x4D, SC_KP_PLUS = 0x4E, SC_KP_MINUS = 0x4A, SC_DELETE = 0x53,
+    SC_Z = 0x2C, SC_Y = 0x15,
     SC_F1 = 0x3B, SC_L = 0x26, SC_LEFT_SHIFT = 0x2A, SC_RIGHT_SHIFT = 0x36,
     SC_UP = 0x48, SC_DOWN = 0x50, SC_PAGE_UP = 0x49, SC_PAGE_DOWN = 0x51, SC_HOME = 0x47, SC_END = 0x4F
 };

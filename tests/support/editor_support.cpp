@@ -8,7 +8,9 @@
 #include "core/screen.h"
 #include "core/builtin_pictures.h"
 #include "music/tick.h"
+#include "editor/autosave.h"
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "host/host.h"
 #include "music/playback.h"
 #include "music/timeline.h"
@@ -93,6 +95,8 @@ void reset_world() {
     effects_reset_state();
     fire_scroll = 1;
     editor_reset_state();
+    undo_reset_state();
+    autosave_reset_state();
     if (blend_red == nullptr) build_render_tables();
     camera_to_neutral();
     draw_buffer = g_draw;
