@@ -1,6 +1,7 @@
 // autosave.cpp -- the periodic autosave on a writer thread, and what the start-up does with an
 // autosave an earlier run left behind.
 #include "editor/autosave.h"
+#include <time.h>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -25,6 +26,8 @@ struct AutosaveState {
     bool wrote_own = false;            // this run has handed an autosave to the writer
     bool recovered_from_plain = false; // the scene came from the plain autosave file
     long longest_hold_ns = 0;
+    long last_hold_ns = 0;
+    long last_hold_cpu_ns = 0;
 };
 AutosaveState state;
 
@@ -34,6 +37,7 @@ struct Writer {
     std::condition_variable wake;
     std::condition_variable idle;
     std::optional<SceneCopy> job;  // the newest scene waiting to be written
+    std::int32_t job_tick = 0;     // tick_clock when it was handed over
     bool busy = false;             // a write is in progress
     bool quit = false;
     int writes_done = 0;
@@ -47,12 +51,15 @@ void writer_loop() {
         writer.wake.wait(lock, [] { return writer.quit || writer.job.has_value(); });
         if (!writer.job) break;
         SceneCopy copy = std::move(*writer.job);
+        const std::int32_t tick = writer.job_tick;
         writer.job.reset();
         writer.busy = true;
         lock.unlock();
         // The bytes are put together here, off the main thread; the pieces never change.
         const bool ok = write_file_atomically(kAutosavePath, scene_copy_bytes(copy));
-        if (!ok) {
+        if (ok) {
+            con_printf("Autosaved the scene to %s (tick %d of the run's clock)\n", kAutosavePath, int(tick));
+        } else {
             con_printf("The autosave to %s failed (disk full?); the last autosave and the script are "
                        "unchanged.\n",
                        kAutosavePath);
@@ -64,6 +71,12 @@ void writer_loop() {
     }
     writer.busy = false;
     writer.idle.notify_all();
+}
+
+long thread_cpu_ns() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return long(t.tv_sec) * 1000000000L + long(t.tv_nsec);
 }
 
 bool same_file_bytes(const char* a, const char* b) {
@@ -149,10 +162,14 @@ void autosave_frame() {
     const std::uint64_t revision = undo_revision();
     const SceneCopy* copy = undo_current_copy();
     if (revision == state.saved_revision || copy == nullptr) return;
+    // Measured for the figures only: the wall time, and the processor time that excludes other
+    // processes of a busy machine.
     const auto start = std::chrono::steady_clock::now();
+    const long cpu_start = thread_cpu_ns();
     {
         std::lock_guard<std::mutex> lock(writer.mutex);
         writer.job = *copy;  // shares the pieces: no bytes are copied here
+        writer.job_tick = now;
     }
     writer.wake.notify_one();
     state.saved_revision = revision;
@@ -160,6 +177,8 @@ void autosave_frame() {
     const long held = long(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
                                                                                 start)
                                .count());
+    state.last_hold_ns = held;
+    state.last_hold_cpu_ns = thread_cpu_ns() - cpu_start;
     if (held > state.longest_hold_ns) state.longest_hold_ns = held;
 }
 
@@ -185,6 +204,8 @@ void autosave_after_save(bool saved) {
 }
 
 long autosave_longest_hold_ns() { return state.longest_hold_ns; }
+long autosave_last_hold_ns() { return state.last_hold_ns; }
+long autosave_last_hold_cpu_ns() { return state.last_hold_cpu_ns; }
 
 int autosave_writes_done() {
     std::lock_guard<std::mutex> lock(writer.mutex);

@@ -30,7 +30,9 @@ void autosave_stop();
 void autosave_after_save(bool saved);
 
 // Figures and tests.
-long autosave_longest_hold_ns();   // the longest time autosave_frame held a frame
+long autosave_longest_hold_ns();   // the longest time autosave_frame held a frame (wall clock)
+long autosave_last_hold_ns();      // the time the last autosave held its frame (wall clock)
+long autosave_last_hold_cpu_ns();  // the same in the main thread's processor time
 int autosave_writes_done();        // autosaves written so far this run
 void autosave_wait_idle();         // waits until no write is queued or in progress
 void autosave_reset_state();       // tests (stops the thread first)

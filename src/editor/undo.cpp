@@ -73,10 +73,28 @@ bool same_block(const Bytes& a, const Bytes& b) {
 
 // The scene as it is now, sharing with `like` every piece that did not change.
 SceneCopy capture(const SceneCopy* like, bool* differs) {
+    // The states as the next frame shows them, so that a copy is exactly what a save would write.
+    interpolate_objects(scene.current_time);
     SceneCopy copy;
     Bytes& scratch = state.scratch;
     scratch.resize(kSceneBlockBytes);
     store_scene_block(scene, scratch.data());
+    copy.current_time = scene.current_time;
+    // The states change with the clock and are no change of the scene: they are kept beside the
+    // block (a block shared with an older copy holds that copy's states), up to the last record
+    // that is not all zero.
+    namespace o = block_offset;
+    std::size_t states_end = o::object_states + std::size_t(kMaxObjects) * kKeyframeBytes;
+    while (states_end > o::object_states &&
+           std::all_of(scratch.begin() + std::ptrdiff_t(states_end - kKeyframeBytes),
+                       scratch.begin() + std::ptrdiff_t(states_end), [](std::uint8_t b) { return b == 0; })) {
+        states_end -= kKeyframeBytes;
+    }
+    bool states_differ = false;
+    copy.states = share_or_make(like ? like->states : nullptr,
+                                Bytes(scratch.begin() + std::ptrdiff_t(o::object_states),
+                                      scratch.begin() + std::ptrdiff_t(states_end)),
+                                &states_differ);
     if (like && like->block && same_block(*like->block, scratch)) {
         copy.block = like->block;
     } else {
@@ -103,6 +121,7 @@ SceneCopy capture(const SceneCopy* like, bool* differs) {
 // Forgets a copy: the pieces no other copy holds are freed and no longer counted.
 void drop_copy(SceneCopy& copy) {
     if (copy.block && copy.block.use_count() == 1) state.bytes -= piece_bytes(copy.block);
+    if (copy.states && copy.states.use_count() == 1) state.bytes -= piece_bytes(copy.states);
     for (const UndoPiece& p : copy.chains) {
         if (p && p.use_count() == 1) state.bytes -= piece_bytes(p);
     }
@@ -131,7 +150,12 @@ void restore(const SceneCopy& copy, std::int32_t cursor) {
         scene.sprites[i].width = block->sprites[i].width;
         scene.sprites[i].height = block->sprites[i].height;
     }
-    for (int i = 0; i < kMaxObjects; ++i) scene.object_states[i] = block->object_states[i];
+    const Bytes& states = *copy.states;
+    for (int i = 0; i < kMaxObjects; ++i) {
+        const std::size_t at = std::size_t(i) * kKeyframeBytes;
+        if (at + kKeyframeBytes <= states.size()) load_keyframe(states.data() + at, &scene.object_states[i], nullptr);
+        else scene.object_states[i] = Keyframe{};
+    }
     std::memcpy(scene.reserved, block->reserved, sizeof scene.reserved);
     delete block;
     for (std::size_t i = 0; i < copy.chains.size(); ++i) {
@@ -161,18 +185,21 @@ void show_note(const std::string& text) {
 }
 
 // What a step changed, said from the difference of its two copies.
+std::int32_t stored_count(const UndoPiece& block, std::size_t offset) {
+    const std::uint8_t* p = block->data() + offset;
+    return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                        std::uint32_t(p[3]) << 24);
+}
+
 std::string describe(const SceneCopy& before, const SceneCopy& after) {
-    SceneBlock* a = new SceneBlock;
-    SceneBlock* b = new SceneBlock;
-    load_scene_block(before.block->data(), a);
-    load_scene_block(after.block->data(), b);
-    std::string what;
-    if (b->object_count > a->object_count) what = "object added";
-    else if (b->object_count < a->object_count) what = "object deleted";
-    else if (b->sprite_count != a->sprite_count) what = "sprite added";
-    delete a;
-    delete b;
-    if (!what.empty()) return what;
+    namespace o = block_offset;
+    const std::int32_t objects_before = stored_count(before.block, o::object_count);
+    const std::int32_t objects_after = stored_count(after.block, o::object_count);
+    if (objects_after > objects_before) return "object added";
+    if (objects_after < objects_before) return "object deleted";
+    if (stored_count(after.block, o::sprite_count) != stored_count(before.block, o::sprite_count)) {
+        return "sprite added";
+    }
     std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < after.chains.size(); ++i) {
         if (i >= before.chains.size() || before.chains[i] != after.chains[i]) changed.push_back(i);
@@ -343,11 +370,17 @@ std::uint64_t undo_revision() { return state.revision; }
 const SceneCopy* undo_current_copy() { return state.active ? &state.copies[state.position] : nullptr; }
 
 std::vector<std::uint8_t> scene_copy_bytes(const SceneCopy& copy) {
+    namespace o = block_offset;
     std::size_t size = copy.block->size();
     for (const UndoPiece& p : copy.chains) size += p->size();
     Bytes bytes;
     bytes.reserve(size);
     bytes.insert(bytes.end(), copy.block->begin(), copy.block->end());
+    // The copy's own clock and states over what a shared block holds.
+    const std::uint32_t t = std::uint32_t(copy.current_time);
+    for (int i = 0; i < 4; ++i) bytes[o::current_time + std::size_t(i)] = std::uint8_t(t >> (8 * i));
+    std::fill(bytes.begin() + std::ptrdiff_t(o::object_states), bytes.begin() + std::ptrdiff_t(o::reserved), 0);
+    std::copy(copy.states->begin(), copy.states->end(), bytes.begin() + std::ptrdiff_t(o::object_states));
     for (const UndoPiece& p : copy.chains) bytes.insert(bytes.end(), p->begin(), p->end());
     return bytes;
 }

@@ -16,7 +16,9 @@
 // A piece of a scene copy; pieces are shared between steps and never change once made.
 using UndoPiece = std::shared_ptr<const std::vector<std::uint8_t>>;
 struct SceneCopy {
-    UndoPiece block;                // the scene block's stored image
+    UndoPiece block;                // the scene block's stored image (its clock and states: see below)
+    UndoPiece states;               // the state records up to the last that is not all zero
+    std::int32_t current_time = 0;  // the clock when the copy was taken
     std::vector<UndoPiece> chains;  // each object's keyframe records in chain order
 };
 

@@ -222,6 +222,7 @@ TEST(SaveFaults, TerminationSignalsEndTheRunAndTheEditorSavesFirst) {
     const Case cases[] = {
         {"editor SIGTERM", DEMO_EDITOR_BINARY, SIGTERM, true},
         {"editor SIGINT", DEMO_EDITOR_BINARY, SIGINT, true},
+        {"editor SIGHUP (a closed terminal)", DEMO_EDITOR_BINARY, SIGHUP, true},
         {"presentation SIGTERM", DEMO_BINARY, SIGTERM, false},
         {"presentation SIGINT", DEMO_BINARY, SIGINT, false},
     };
