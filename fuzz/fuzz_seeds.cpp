@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 #include "fuzz_main.h"
 #include "harness_internal.h"
@@ -30,9 +31,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root(argv[1]);
-    for (const char* d : {"picture", "script", "editor"}) fs::create_directories(root / d);
+    for (const char* d : {"picture", "script", "editor", "roundtrip"}) fs::create_directories(root / d);
 
-    int n = 0;
     for (const NamedPicture& p : editor_button_pictures()) save(root / "picture" / (p.name + ".pcx"), encode_pcx24(p.picture));
     for (const NamedPicture& p : digit_pictures()) save(root / "picture" / (p.name + ".pcx"), encode_pcx24(p.picture));
     const NamedPicture empty = empty_sprite_picture();
@@ -44,16 +44,14 @@ int main(int argc, char** argv) {
         save(root / "picture" / ("strip" + std::to_string(w) + ".pcx"), encode_pcx24(c));
     }
 
-    const HarnessScene base = harness_base_scene();
-    save(root / "script" / "base.scr", harness_script_bytes(base));
-    HarnessScene small;
-    small.objects = {base.objects[1], base.objects[3]};
-    small.objects[0][0].layer = 0;
-    for (Keyframe& k : small.objects[0]) k.layer = 0;
-    for (Keyframe& k : small.objects[1]) k.layer = 1;
-    save(root / "script" / "two-objects.scr", harness_script_bytes(small));
-    save(root / "script" / "empty.scr", harness_script_bytes(HarnessScene{}));
-    n = 3;
+    const HarnessScene big = harness_big_scene();
+    std::vector<std::vector<std::uint8_t>> scripts = {harness_script_bytes(big), harness_script_bytes(harness_small_scene()),
+                                                      harness_script_bytes(HarnessScene{})};
+    // The last byte's bit 0 set: the sprite entries name the harness pictures; bit 1: an editing session.
+    for (std::vector<std::uint8_t>& bytes : scripts) bytes.back() |= 3;
+    save(root / "script" / "big.scr", scripts[0]);
+    save(root / "script" / "small.scr", scripts[1]);
+    save(root / "script" / "empty.scr", scripts[2]);
 
     // Sessions: panel clicks on every control, a drag and a resize in direct mode, the keys.
     std::vector<std::vector<std::uint8_t>> panel;
@@ -61,8 +59,6 @@ int main(int argc, char** argv) {
         panel.push_back({7, c, 1});
         panel.push_back({7, c, 0});
     }
-    save(root / "editor" / "panel.in", session(0, panel));
-    save(root / "editor" / "panel-empty.in", session(1, panel));
     std::vector<std::vector<std::uint8_t>> direct = {
         {4, 1, 0},  // Space: direct mode
         {0, 40, 40}, {1, 40, 40}, {1, 90, 90}, {2, 90, 90},           // move drag
@@ -70,13 +66,24 @@ int main(int argc, char** argv) {
         {5, 15, 0}, {0, 128, 100}, {6, 15, 0},                       // Alt picks
         {4, 16, 0}, {4, 14, 0}, {4, 8, 0}, {4, 9, 0}, {5, 12, 0}, {4, 9, 0}, {4, 10, 0}, {4, 11, 0}, {6, 12, 0},
         {3, 40, 40}, {2, 40, 40}, {0, 20, 20}, {1, 20, 20}, {2, 20, 20}};
-    save(root / "editor" / "direct.in", session(0, direct));
     std::vector<std::vector<std::uint8_t>> keys;
     for (std::uint8_t k = 1; k < 17; ++k) keys.push_back({4, k, 0});
-    save(root / "editor" / "keys.in", session(0, keys));
-    save(root / "editor" / "presentation.in", session(2, direct));
-    n += 5;
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sessions = {
+        {"panel", session(0, panel)},         {"panel-empty", session(1, panel)}, {"panel-big", session(4, panel)},
+        {"direct", session(0, direct)},       {"direct-big", session(4, direct)}, {"keys", session(0, keys)},
+        {"presentation", session(2, direct)}};
+    for (const auto& [name, bytes] : sessions) {
+        save(root / "editor" / (name + ".in"), bytes);
+        // Byte 0 bit 0 set: the round trip of the scene the session leaves.
+        std::vector<std::uint8_t> edited = {1};
+        edited.insert(edited.end(), bytes.begin(), bytes.end());
+        save(root / "roundtrip" / (name + ".in"), edited);
+    }
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        std::vector<std::uint8_t> loaded = {0};
+        loaded.insert(loaded.end(), scripts[i].begin(), scripts[i].end());
+        save(root / "roundtrip" / ("script" + std::to_string(i) + ".scr"), loaded);
+    }
     std::printf("seeds written to %s\n", root.c_str());
-    (void)n;
     return 0;
 }

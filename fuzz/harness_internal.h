@@ -1,5 +1,5 @@
-// harness_internal.h -- what the harness files share: the sprite pictures of the harness folder
-// and the starting scene, written as a script.
+// harness_internal.h -- what the harness files share: the sprite pictures of the harness folder,
+// the starting scenes, and the reset every run begins with.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,18 +9,28 @@
 
 constexpr int kHarnessSpriteCount = 4;
 extern const char* const kHarnessSprites[kHarnessSpriteCount];
-// The starting scene of the editor runs, kept beside the script the runs load.
-constexpr const char* kHarnessBaseScript = "DATA/base.SCR";
 
 struct HarnessScene {
     std::int32_t current_time = 1000;
     std::vector<std::vector<Keyframe>> objects;  // chains in order
 };
-HarnessScene harness_base_scene();
+// Three objects on small sprites: moves, resizes, fades and sprite switches, no screen effect.
+HarnessScene harness_small_scene();
+// Eight objects, so that the control object steers camera, blur and light; one ripples.
+HarnessScene harness_big_scene();
 // The scene as a script file (sprites 1..4 are the harness pictures).
 std::vector<std::uint8_t> harness_script_bytes(const HarnessScene& scene);
 void harness_write_file(const char* path, const std::uint8_t* data, std::size_t size);
+std::vector<std::uint8_t> harness_read_file(const char* path);
+
+// The start of every run: playback stopped, the editor, effects, input and counters at their
+// start-up values, the screens black, no run's files left in the scripts folder, and `s` as the
+// scene (built in memory from the harness pictures and pre-scaled, as a load would leave it).
+void harness_reset_world(const HarnessScene& s);
+// Removes whatever a load or save left in DATA/SCRIPTS.
+void harness_tidy_scripts_folder();
 
 // Runs the editor frame after frame, one 3-byte event a frame (see run_editor_input), on the
-// scene as it stands. With `check`, stops at the first broken scene invariant and names it.
+// scene as it stands. With `check`, stops at the first broken invariant and names it.
 std::string drive_editor(const std::uint8_t* events, std::size_t frames, bool check);
+constexpr std::size_t kEventBytes = 3;

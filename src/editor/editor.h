@@ -1,6 +1,7 @@
 // editor.h -- the built-in keyframe editor: controller, overlay, keys and sprite pickers.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "scene/scene.h"
 
 // Controller state.
@@ -32,6 +33,10 @@ void add_sprite_from_directory();
 void build_file_page(Pixel565* target);
 
 void editor_reset_state();  // tests
+// The editor's invariants over the scene, on top of check_scene_invariants(): the selection
+// names an object (or, just after the last one was deleted, the place past it), and a running
+// drag names an object and a keyframe of its chain. Empty when all hold, else the first broken.
+std::string check_editor_invariants();
 
 // ---------------------------------------------------------------------------------------------
 // The editor's tables, as data. Drawing and hit testing read the same positions.

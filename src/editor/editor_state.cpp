@@ -1,5 +1,7 @@
 // editor_state.cpp -- the editor's global state, its tables and the helpers its files share.
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include "core/screen.h"
 #include "core/builtin_pictures.h"
 #include "editor/editor.h"
@@ -148,4 +150,22 @@ void editor_reset_state() {
     file_page_start = 0;
     refused_flash_frames = 0;
     keyframe_freed_hook = editor_keyframe_freed;
+}
+
+std::string check_editor_invariants() {
+    const std::int32_t objects = scene.object_count;
+    // Past the last object only just after that last object was deleted; it is brought back
+    // before any control acts on it.
+    if (selected_object < 0 || selected_object > std::max(objects, 1)) {
+        return "selected_object " + std::to_string(selected_object) + " with " + std::to_string(objects) + " objects";
+    }
+    if (drag_mode == 0) return {};
+    if (drag_mode > 2) return "drag_mode " + std::to_string(drag_mode);
+    if (drag_object < 0 || drag_object >= objects || drag_object >= kMaxObjects) {
+        return "a drag of object " + std::to_string(drag_object);
+    }
+    for (const Keyframe* k = scene.object_heads[drag_object]; k; k = k->next) {
+        if (k == drag_key) return {};
+    }
+    return "the dragged keyframe is not in object " + std::to_string(drag_object) + "'s chain";
 }

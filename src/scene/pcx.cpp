@@ -285,6 +285,15 @@ bool decode_pcx_bytes(const std::uint8_t* data, std::int32_t size, const char* p
     return ok;
 }
 
+bool pcx_size(const std::uint8_t* data, std::int32_t size, const char* path, std::int32_t* width,
+              std::int32_t* height) {
+    PcxHeader h;
+    if (!parse_header(data, size, path, &h)) return false;
+    *width = h.width;
+    *height = h.height;
+    return true;
+}
+
 bool load_pcx(const char* path, Pixel565* destination, std::int32_t width, std::int32_t height) {
     if (!destination || width <= 0 || height <= 0) {
         con_printf("Picture %s: nothing to decode into (%d x %d)\n", path, width, height);

@@ -31,5 +31,9 @@ bool load_pcx(const char* path, Pixel565* destination, std::int32_t width, std::
 // The same decoding from a PCX file already in memory; `path` names it in messages.
 bool decode_pcx_bytes(const std::uint8_t* data, std::int32_t size, const char* path, Pixel565* destination,
                       std::int32_t width, std::int32_t height);
+// The size a header in memory gives; false (the reason printed, nothing set) when it is damaged
+// or too large.
+bool pcx_size(const std::uint8_t* data, std::int32_t size, const char* path, std::int32_t* width,
+              std::int32_t* height);
 // read_pcx_size + allocate + load_pcx at natural size into `image` (frees what it held).
 bool load_image_natural(const char* path, Image* image);

@@ -1,5 +1,6 @@
 // fuzz_cases_test.cpp -- every input that once broke the program, replayed through the fuzzing
 // harnesses; and the harness's own scene checks, shown to catch a broken scene.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "harness.h"
+#include "editor/editor.h"
 #include "scene/objects.h"
 #include "engine/prescale.h"
 #include "scene/scene.h"
@@ -16,18 +18,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-std::vector<fs::path> cases_of(const std::string& input_class) {
-    std::vector<fs::path> out;
-    const fs::path dir = fs::path(TEST_SOURCE_DIR) / "reliability" / "cases" / input_class;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(dir, error)) {
-        if (entry.is_regular_file()) out.push_back(entry.path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// A case as it was found; the big ones (scripts are mostly zero bytes) are kept gzipped.
+// A case as kept; the big ones (scripts are mostly zero bytes) are kept gzipped.
 std::vector<std::uint8_t> bytes_of(const fs::path& path) {
     if (path.extension() != ".gz") {
         std::ifstream in(path, std::ios::binary);
@@ -42,36 +33,81 @@ std::vector<std::uint8_t> bytes_of(const fs::path& path) {
     return out;
 }
 
+// The inputs of a folder, in name order. A replay that finds nothing to replay would pass on
+// nothing: a missing or empty folder is a failure.
+std::vector<fs::path> inputs_in(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+        if (entry.is_regular_file()) out.push_back(entry.path());
+    }
+    if (error) ADD_FAILURE() << "cannot read the folder " << dir << ": " << error.message();
+    else if (out.empty()) ADD_FAILURE() << "no inputs in " << dir;
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every kept input of a class: the corpus, and the inputs that once broke something (kept
+// where the class has them).
+std::vector<fs::path> kept_inputs(const std::string& input_class) {
+    const fs::path source(TEST_SOURCE_DIR);
+    std::vector<fs::path> out = inputs_in(source / ".." / "fuzz" / "corpus" / input_class);
+    const fs::path cases = source / "reliability" / "cases" / input_class;
+    if (fs::exists(cases)) {
+        const std::vector<fs::path> found = inputs_in(cases);
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    return out;
+}
+
 std::string harness_folder() { return std::string(TEST_SCRATCH_DIR) + "/fuzz-harness"; }
+
+// Replays every kept input of a class through `run`; each must come out with nothing broken.
+void replay(const std::string& input_class, std::string (*run)(const std::uint8_t*, std::size_t)) {
+    for (const fs::path& p : kept_inputs(input_class)) {
+        SCOPED_TRACE(p.filename().string());
+        const std::vector<std::uint8_t> data = bytes_of(p);
+        EXPECT_EQ(run(data.data(), data.size()), "");
+    }
+}
 }  // namespace
 
-// A crash or a sanitizer report ends the test program; the editor's cases also check the scene.
-TEST(FuzzCases, PicturesThatOnceBrokeTheDecoderDecodeSafely) {
+TEST(FuzzCases, AReplayOverAMissingOrEmptyFolderFails) {
+    const fs::path empty = fs::path(TEST_SCRATCH_DIR) / "fuzz-empty-folder";
+    fs::create_directories(empty);
+    EXPECT_NONFATAL_FAILURE(inputs_in(empty), "no inputs in");
+    EXPECT_NONFATAL_FAILURE(inputs_in(empty / "missing"), "cannot read the folder");
+    // Each class's corpus is there, and what the replays run on.
+    for (const char* input_class : {"picture", "script", "editor", "roundtrip"}) {
+        SCOPED_TRACE(input_class);
+        EXPECT_GE(kept_inputs(input_class).size(), 3u);
+    }
+}
+
+// A crash or a sanitizer report ends the test program; the other classes also report a broken
+// property.
+TEST(FuzzCases, KeptPicturesDecodeSafely) {
     harness_prepare_folder(harness_folder());
-    for (const fs::path& p : cases_of("picture")) {
+    for (const fs::path& p : kept_inputs("picture")) {
         SCOPED_TRACE(p.filename().string());
         const std::vector<std::uint8_t> data = bytes_of(p);
         run_picture_input(data.data(), data.size());
     }
 }
 
-TEST(FuzzCases, ScriptsThatOnceBrokeTheLoaderLoadSafely) {
+TEST(FuzzCases, KeptScriptsLoadSafelyAndWholeOnesStayWholeUnderEditing) {
     harness_start_engine(harness_folder());
-    for (const fs::path& p : cases_of("script")) {
-        SCOPED_TRACE(p.filename().string());
-        const std::vector<std::uint8_t> data = bytes_of(p);
-        ASSERT_FALSE(data.empty());
-        run_script_input(data.data(), data.size());
-    }
+    replay("script", run_script_input);
 }
 
-TEST(FuzzCases, EditingSessionsThatOnceBrokeTheSceneKeepItWhole) {
+TEST(FuzzCases, KeptEditingSessionsKeepTheSceneWhole) {
     harness_start_engine(harness_folder());
-    for (const fs::path& p : cases_of("editor")) {
-        SCOPED_TRACE(p.filename().string());
-        const std::vector<std::uint8_t> data = bytes_of(p);
-        EXPECT_EQ(run_editor_input(data.data(), data.size()), "");
-    }
+    replay("editor", run_editor_input);
+}
+
+TEST(FuzzCases, KeptRoundTripsReadBackWhatWasSaved) {
+    harness_start_engine(harness_folder());
+    replay("roundtrip", run_roundtrip_input);
 }
 
 // The editor cases are only as good as the checks: each broken scene below must be named.
@@ -118,18 +154,37 @@ TEST(FuzzCases, TheSceneCheckNamesEachKindOfDamage) {
              scene.object_count = 1001;
          },
          [] { scene.object_count = saved_value; }},
+        {"a chain past the count",
+         [] {
+             saved = new_keyframe();
+             scene.object_heads[scene.object_count] = saved;
+         },
+         [] {
+             scene.object_heads[scene.object_count] = nullptr;
+             free_keyframe(saved);
+         }},
+        {"the selection two past the last object",
+         [] { selected_object = scene.object_count + 1; },
+         [] { selected_object = 0; }},
+        {"a drag of a keyframe of another chain",
+         [] {
+             drag_mode = 1;
+             drag_object = 0;
+             drag_key = scene.object_heads[1];
+         },
+         [] { drag_mode = 0; }},
     };
-    // The starting scene of the editor runs: eight objects, whole.
-    const std::uint8_t nothing[] = {0};
+    // The bigger starting scene of the editor runs: eight objects, whole.
+    const std::uint8_t nothing[] = {4};
     ASSERT_EQ(run_editor_input(nothing, sizeof nothing), "");
     ASSERT_GE(scene.object_count, 4);
     ASSERT_NE(scene.object_heads[1]->next, nullptr);
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
         d.apply();
-        EXPECT_NE(check_scene_invariants(), "");
+        EXPECT_NE(check_harness_invariants(), "");
         d.undo();
-        EXPECT_EQ(check_scene_invariants(), "");
+        EXPECT_EQ(check_harness_invariants(), "");
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 #include "lib/showcase_art.h"
 #include "scene/interpolate.h"
+#include "scene/invariants.h"
 #include "scene/objects.h"
 #include "scene/pcx.h"
 #include "scene/scene.h"
@@ -137,22 +138,20 @@ TEST_F(Showcase, KeyframesSitOnRowsKeepTheChainRulesAndReachTheEndOfTheRun) {
     make_and_load();
     ASSERT_GE(scene.object_count, 12);
     EXPECT_EQ(scene.start_time, 1000);
+    // Non-empty chains with increasing times and one layer each, the layers a permutation, the
+    // sprites in the table.
+    ASSERT_EQ(check_scene_invariants(), "");
     const std::set<std::int32_t> rows = row_times();
-    std::set<std::int32_t> layers;
     long total = 0;
     for (int o = 0; o < scene.object_count; ++o) {
         SCOPED_TRACE(testing::Message() << "object " << o);
         const std::vector<const Keyframe*> keys = chain(o);
-        ASSERT_FALSE(keys.empty());
         total += long(keys.size());
         EXPECT_EQ(keys.front()->time, scene.start_time);
         EXPECT_GE(keys.back()->time, scene.start_time + 12700);
-        layers.insert(keys.front()->layer);
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const Keyframe& k = *keys[i];
+        for (const Keyframe* key : keys) {
+            const Keyframe& k = *key;
             EXPECT_TRUE(rows.count(k.time)) << "keyframe at " << k.time << " is not on a row";
-            EXPECT_EQ(k.layer, keys.front()->layer);
-            if (i > 0) { EXPECT_GT(k.time, keys[i - 1]->time); }
             EXPECT_GE(k.opacity, 0);
             EXPECT_LE(k.opacity, 63);
             EXPECT_GE(k.effect_a, 0);
@@ -161,15 +160,10 @@ TEST_F(Showcase, KeyframesSitOnRowsKeepTheChainRulesAndReachTheEndOfTheRun) {
             EXPECT_LE(k.effect_b, 63);
             EXPECT_GE(k.ripple, 0);
             EXPECT_LE(k.ripple, 50000);
-            EXPECT_GE(k.sprite, 0);
-            EXPECT_LT(k.sprite, scene.sprite_count);
             EXPECT_GT(k.width, 0);
             EXPECT_GT(k.height, 0);
         }
     }
-    EXPECT_EQ(int(layers.size()), scene.object_count);
-    EXPECT_EQ(*layers.begin(), 0);
-    EXPECT_EQ(*layers.rbegin(), scene.object_count - 1);
     // The saved file holds exactly the block and the chains.
     EXPECT_EQ(long(fs::file_size("demo/DATA/SCRIPTS/Script.SCR")), 185432 + 69 * total);
 }
