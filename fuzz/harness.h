@@ -27,9 +27,10 @@ std::string run_script_input(const std::uint8_t* data, std::size_t size);
 // Editor input, frame after frame, from a fixed starting scene. Byte 0 chooses the scene (bit 0:
 // no objects; bit 2: the bigger scene, whose control object steers camera, blur and light) and
 // the configuration (bit 1: presentation); then every 3 bytes are one frame's event (mouse move,
-// press, release, key press, hold, release, a click on a panel control). Returns an empty string
-// while the scene's invariants hold after every frame, else the first broken one. Needs
-// harness_start_engine.
+// press, release, key press, hold, release, a click on a panel control). The scene's invariants
+// must hold after every frame; at the end, undoing every step must give back the starting scene
+// and redoing them the scene the input left. Returns an empty string, or the first broken
+// property. Needs harness_start_engine.
 std::string run_editor_input(const std::uint8_t* data, std::size_t size);
 
 // The script writer and reader in turn. Byte 0 bit 0 clear: the rest is a script file (its last

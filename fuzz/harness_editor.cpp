@@ -6,6 +6,7 @@
 #include "core/builtin_pictures.h"
 #include "core/screen.h"
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "engine/engine.h"
 #include "harness.h"
 #include "harness_internal.h"
@@ -13,15 +14,34 @@
 #include "platform/input.h"
 #include "scene/objects.h"
 #include "scene/scene.h"
+#include "scene/scene_layout.h"
+#include "scene/script.h"
 
 namespace {
 // Frames one input may run in the main loop (picker passes come on top).
 constexpr int kMaxFrames = 400;
 
-// Every key the editor reads, and Esc.
-constexpr std::uint8_t kKeys[] = {SC_ESC,  SC_SPACE, SC_F2,    SC_F3,      SC_F5,       SC_F7,   SC_F8,    SC_F9, SC_LEFT,
-                                  SC_RIGHT, SC_KP_PLUS, SC_KP_MINUS, SC_CTRL, SC_ENTER, SC_N,  SC_ALT, SC_DELETE};
-constexpr int kKeyCount = int(sizeof kKeys);
+// Every key the editor reads: first the ones the kept inputs were made with (an input's key
+// bytes keep their meaning), then the rest of the editor's key table.
+const std::vector<std::uint8_t>& editor_scan_codes() {
+    static const std::vector<std::uint8_t> codes = [] {
+        std::vector<std::uint8_t> out = {SC_ESC,  SC_SPACE,   SC_F2,       SC_F3,   SC_F5,    SC_F7, SC_F8,   SC_F9,    SC_LEFT,
+                                         SC_RIGHT, SC_KP_PLUS, SC_KP_MINUS, SC_CTRL, SC_ENTER, SC_N,  SC_ALT, SC_DELETE};
+        for (const EditorKey& key : editor_keys) {
+            if (std::find(out.begin(), out.end(), key.scan_code) == out.end()) out.push_back(key.scan_code);
+        }
+        for (const std::uint8_t shift : {SC_LEFT_SHIFT, SC_RIGHT_SHIFT}) {
+            if (std::find(out.begin(), out.end(), shift) == out.end()) out.push_back(shift);
+        }
+        return out;
+    }();
+    return codes;
+}
+
+std::uint8_t key_of(std::uint8_t byte) {
+    const std::vector<std::uint8_t>& codes = editor_scan_codes();
+    return codes[byte % codes.size()];
+}
 
 const std::uint8_t* events = nullptr;
 std::size_t event_count = 0;
@@ -59,16 +79,16 @@ void deliver_event(const std::uint8_t* e) {
             if (op == 3) held_buttons |= 2;
             break;
         case 4: {  // key press (make and break)
-            const std::uint8_t code = kKeys[e[1] % kKeyCount];
+            const std::uint8_t code = key_of(e[1]);
             host_keyboard_byte(code);
             host_keyboard_byte(std::uint8_t(code | 0x80));
             break;
         }
         case 5:  // key down
-            host_keyboard_byte(kKeys[e[1] % kKeyCount]);
+            host_keyboard_byte(key_of(e[1]));
             break;
         case 6:  // key up
-            host_keyboard_byte(std::uint8_t(kKeys[e[1] % kKeyCount] | 0x80));
+            host_keyboard_byte(std::uint8_t(key_of(e[1]) | 0x80));
             break;
         case 7:  // to a panel control, pressing or releasing the left button
             control_point(e[1], e[2], &pointer_x, &pointer_y);
@@ -90,6 +110,44 @@ void on_present(long) {
     host_keyboard_byte(SC_ESC | 0x80);
 }
 
+// Two stored scenes alike but for the time cursor, which undo and redo move to each step's time,
+// and the objects' interpolated states, which every frame writes anew.
+bool same_scene(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        const bool cursor = i >= block_offset::current_time && i < block_offset::current_time + 4;
+        const bool states = i >= block_offset::object_states && i < block_offset::reserved;
+        if (!cursor && !states) return false;
+    }
+    return true;
+}
+
+// Undoing every step gives back the starting scene, and redoing them all the scene the input
+// left, whole each time.
+std::string check_undo_redo(const std::vector<std::uint8_t>& start) {
+    if (drag_mode != 0 || presentation_mode) return {};
+    const std::vector<std::uint8_t> end = scene_image();
+    const std::size_t steps = undo_step_count();
+    for (std::size_t i = 0; i < steps; ++i) {
+        if (!undo_step()) return "undo " + std::to_string(i + 1) + " of " + std::to_string(steps) + " refused";
+    }
+    std::string broken = check_harness_invariants();
+    if (!broken.empty()) return "after undoing " + std::to_string(steps) + " steps: " + broken;
+    if (!same_scene(scene_image(), start)) {
+        return "undoing " + std::to_string(steps) + " steps does not give back the starting scene";
+    }
+    for (std::size_t i = 0; i < steps; ++i) {
+        if (!redo_step()) return "redo " + std::to_string(i + 1) + " of " + std::to_string(steps) + " refused";
+    }
+    broken = check_harness_invariants();
+    if (!broken.empty()) return "after redoing " + std::to_string(steps) + " steps: " + broken;
+    if (!same_scene(scene_image(), end)) {
+        return "redoing " + std::to_string(steps) + " steps does not give back the scene they left";
+    }
+    return {};
+}
+
 std::vector<const Keyframe*> heads() {
     std::vector<const Keyframe*> out;
     for (std::int32_t i = 0; i < scene.object_count && i < kMaxObjects; ++i) out.push_back(scene.object_heads[i]);
@@ -107,8 +165,13 @@ std::string run_editor_input(const std::uint8_t* data, std::size_t size) {
         presentation_mode = 1;
         overlay_visible = 0;
         marks_visible = 0;
+        undo_reset_state();  // demo keeps no history
+    } else if (flags & 1) {
+        undo_start();
     }
-    const std::string broken = drive_editor(size > 0 ? data + 1 : data, size > 0 ? (size - 1) / kEventBytes : 0, true);
+    const std::vector<std::uint8_t> start = scene_image();
+    std::string broken = drive_editor(size > 0 ? data + 1 : data, size > 0 ? (size - 1) / kEventBytes : 0, true);
+    if (broken.empty()) broken = check_undo_redo(start);
     presentation_mode = 0;
     return broken;
 }

@@ -8,7 +8,9 @@
 #include <vector>
 #include "core/screen.h"
 #include "core/tick_counters.h"
+#include "editor/autosave.h"
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "engine/engine.h"
 #include "engine/prescale.h"
 #include "harness.h"
@@ -244,6 +246,8 @@ void harness_start_engine(const std::string& dir) {
     harness_write_file("DATA/SCRIPTS/Script.SCR", base.data(), base.size());
     engine_startup();
     host_begin_frames();
+    // No autosave thread: its writes would land in the scripts folder at moments of their own.
+    autosave_reset_state();
     harness_tidy_scripts_folder();
     engine_started = true;
 }
@@ -259,14 +263,17 @@ void harness_reset_world(const HarnessScene& s) {
     tick_reset_state();
     forget_input();
     std::memset(draw_order, 0, sizeof draw_order);
+    scene.current_time = scene.start_time;
+    // The history starts from this scene, as at the start of the main loop.
+    undo_start();
     for (Pixel565* screen : {draw_buffer, shown_buffer, work_buffer}) {
         if (screen) std::memset(screen, 0, kScreenPixels * sizeof(Pixel565));
     }
-    scene.current_time = scene.start_time;
 }
 
 void harness_release_world() {
     if (clock_running) toggle_playback();
+    undo_reset_state();
     clear_scene();
     harness_tidy_scripts_folder();
 }
