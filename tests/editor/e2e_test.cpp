@@ -2,6 +2,8 @@
 // would: scripted mouse and keys in a fresh demo folder, then the saved script and the frames.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include "editor/editor.h"
@@ -365,4 +367,36 @@ TEST_F(EditorRun, PresentationIgnoresKeysButObjectZeroCanBeDragged) {
     EXPECT_EQ(read_saved_scene(folder_).chains[0][0].x, 40) << "presentation mode saves nothing";
 }
 
+}  // namespace
+
+namespace {
+// Undo and redo through the real program: three objects added, two undone, one redone; the
+// presentation knows no undo.
+class UndoRun : public EditorRun {};
+
+TEST_F(UndoRun, CtrlZAndCtrlYInDemoEditorAndNotInDemo) {
+    constexpr int kZ = 0x2C, kY = 0x15;
+    InputScript s;
+    for (int i = 0; i < 3; ++i) click(s, 2 * i, 4, "addobj");
+    s.key(10, kCtrl, "down");
+    s.key(11, kZ);
+    s.key(12, kZ);
+    s.key(13, kY);
+    s.key(14, kCtrl, "up");
+    ASSERT_EQ(run_editor(s, 20), 0);
+    EXPECT_EQ(read_saved_scene(folder_).object_count, 2);
+    std::ifstream log(folder_ + "/run.log");
+    const std::string console((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(console.find("UNDO add an object\nUNDO add an object\nREDO add an object\n"), std::string::npos)
+        << console;
+
+    // demo ignores the keys (and saves nothing); its run still ends normally.
+    InputScript keys;
+    keys.key(1, kCtrl, "down");
+    keys.key(2, kZ);
+    EXPECT_EQ(run(DEMO_BINARY, folder_, keys, 5), 0);
+    std::ifstream shown(folder_ + "/run.log");
+    const std::string demo_console((std::istreambuf_iterator<char>(shown)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(demo_console.find("UNDO"), std::string::npos) << demo_console;
+}
 }  // namespace

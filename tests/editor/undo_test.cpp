@@ -268,6 +268,38 @@ TEST_F(Undo, TheHistoryKeepsTheNewestThousandSteps) {
     EXPECT_LE(undo_history_bytes(), kUndoMaxBytes);
 }
 
+// A long chain: every change of it keeps a copy of about 8 MB, so the memory ceiling, not the
+// step count, decides how much history stays.
+TEST_F(Undo, TheHistoryStaysWithinItsMemoryCeiling) {
+    add(10, 60, 30, 30);
+    Keyframe* tail = scene.object_heads[0];
+    for (int k = 1; k < 120000; ++k) {
+        Keyframe* n = new_keyframe();
+        *n = *tail;
+        n->next = nullptr;
+        n->time = tail->time + 1;
+        tail->next = n;
+        tail = n;
+    }
+    frame();
+    undo_start();
+    constexpr int kLongChainEdits = 40;
+    for (int i = 0; i < kLongChainEdits; ++i) {
+        scene.object_heads[0]->x = i + 1;
+        mouse(0, 0, 1);
+        undo_frame();
+        mouse(0, 0, 0);
+        undo_frame();
+        ASSERT_LE(undo_history_bytes(), kUndoMaxBytes) << "after change " << i;
+    }
+    const std::size_t kept = undo_step_count();
+    EXPECT_LT(kept, std::size_t(kLongChainEdits));
+    EXPECT_GE(kept, kUndoMaxBytes / (120000 * 69) - 2) << "as many steps as fit";
+    while (undo_step()) {
+    }
+    EXPECT_EQ(scene.object_heads[0]->x, kLongChainEdits - std::int32_t(kept)) << "the oldest steps went first";
+}
+
 TEST_F(Undo, TheNoteShowsForAboutASecondWhereItCoversNoControlAndTheConsoleSaysItToo) {
     seven_objects();
     frame();
