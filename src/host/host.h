@@ -51,6 +51,7 @@ struct HostConfig {
     bool fullscreen = false;
     bool vsync = true;
     bool no_sound = false;
+    bool sound_setup = false;     // --sound-setup: the kit's set-up screen asks for the output
     std::string work_dir;         // -C DIR, already applied by the command line
     std::string title = "demo";   // window title
     VbeBiosConfig bios;
@@ -176,6 +177,12 @@ void con_write(const char* text);
 void con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int con_getch();
 bool con_is_terminal();
+// The key wait after a console message: prints "(press a key to go on)" and waits for a key from
+// the terminal or from the window, whichever comes first. Returns at once, printing nothing,
+// when there is neither a terminal nor a window to press a key in.
+void con_wait_key();
+// A key pressed in the window within `wait_ms` (see HostBackend::window_key): 1, 0 or -1.
+int host_window_key(int wait_ms);
 
 // ---------------------------------------------------------------------------------------------
 // Video presentation: called by present_frame after it has written the framebuffer (and by

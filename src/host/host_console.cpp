@@ -1,4 +1,5 @@
 // host_console.cpp -- console output (unbuffered) and key input without echo.
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 #include <cstdarg>
@@ -35,4 +36,34 @@ int con_getch() {
     const ssize_t n = ::read(STDIN_FILENO, &ch, 1);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     return n == 1 ? int(ch) : -1;
+}
+
+void con_wait_key() {
+    const bool terminal = con_is_terminal();
+    const bool window = host_window_key(0) >= 0;
+    if (!terminal && !window) return;
+    con_write("(press a key to go on)\n");
+    termios saved;
+    const bool raw_mode = terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (raw_mode) {
+        termios raw = saved;
+        raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    bool reading = terminal;
+    for (;;) {
+        if (reading) {
+            pollfd fd = {STDIN_FILENO, POLLIN, 0};
+            if (::poll(&fd, 1, window ? 10 : -1) > 0) {
+                unsigned char ch = 0;
+                if (::read(STDIN_FILENO, &ch, 1) == 1) break;
+                reading = false;  // the terminal has closed: only the window is left
+                if (!window) break;
+            }
+        }
+        if (window && host_window_key(reading ? 10 : 50) != 0) break;
+    }
+    if (raw_mode) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }

@@ -25,6 +25,10 @@ struct HostBackend {
     int (*audio_latency_frames)();
     void (*audio_lock)();
     void (*audio_unlock)();
+    // Waits up to `wait_ms` for a key pressed in the window (closing the window counts, and
+    // stays pending for the main loop); the key never reaches the engine's keyboard. 1 = a key,
+    // 0 = none yet, -1 = there is no window to take one.
+    int (*window_key)(int wait_ms);
 };
 
 extern const HostBackend sdl_backend;

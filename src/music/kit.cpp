@@ -183,8 +183,9 @@ std::int32_t kit_config() {
         chosen_output = kOutputNoSound;
         return 1;
     }
-    // Nobody to ask: the default output, without a screen.
-    if (host_is_headless() || !con_is_terminal()) return 1;
+    // The set-up screen only when asked for (--sound-setup) and someone can answer it: a screen
+    // waiting in the terminal would leave the window black and its keys dead.
+    if (!host_config().sound_setup || host_is_headless() || !con_is_terminal()) return 1;
     std::vector<std::string> names;
     for (const AudioDevice& device : host_audio_devices()) names.push_back(device.name);
     OutputMenu menu = make_output_menu(names);

@@ -40,7 +40,7 @@ void report_too_large(const char* path, std::int32_t width, std::int32_t height)
 void report_missing(const char* path) {
     con_write("Error while opening file\n");
     con_printf("(the file %s was not found or could not be read)\n", path);
-    con_getch();
+    con_wait_key();
 }
 
 // Reads the fields of the header we use and checks that the picture can be decoded safely.

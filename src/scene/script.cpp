@@ -176,7 +176,7 @@ void load_script_from(const char* path) {
         // A fresh folder has no script yet: the start-up scene is the new demo, saved at exit.
         con_write("Error while opening file\n");
         con_printf("(no script %s yet: starting with an empty scene)\n", path);
-        con_getch();
+        con_wait_key();
         return;
     }
     dos_close(probe);
@@ -306,11 +306,11 @@ bool save_script() {
         if (write_file(path, bytes)) {
             con_printf("The scene was saved to %s instead. Copy it to %s to keep it.\n",
                        dos_resolve(path.c_str()).c_str(), kScriptPath);
-            con_getch();
+            con_wait_key();
             return false;
         }
     }
     con_write("The scene could not be saved anywhere.\n");
-    con_getch();
+    con_wait_key();
     return false;
 }

@@ -35,8 +35,25 @@ TEST(Options, ParseIntoTheHostConfiguration) {
     EXPECT_EQ(v.host.video_file, "out.mp4");
     EXPECT_TRUE(v.host.headless) << "recording a video implies headless";
 
+    // The frame rate a video gets: 60, a GIF 25; a GIF takes at most 50.
+    struct RateCase { std::vector<std::string> args; int fps; };
+    const RateCase rates[] = {
+        {{"--video", "a.mp4"}, 60}, {{"--video", "a.GIF"}, 25}, {{"--video", "a.gif", "--fps", "50"}, 50},
+        {{"--fps=12", "--video", "a.webm"}, 12}, {{"--headless"}, 70},
+    };
+    for (const RateCase& c : rates) {
+        AppOptions r;
+        ASSERT_TRUE(parse_app_options(c.args, &r, &error)) << c.args[0] << ": " << error;
+        EXPECT_EQ(r.host.fps, c.fps) << c.args[0] << " ... (" << c.args.size() << " words)";
+    }
+
+    AppOptions s;
+    ASSERT_TRUE(parse_app_options({"--sound-setup"}, &s, &error));
+    EXPECT_TRUE(s.host.sound_setup);
+
     AppOptions d;
     ASSERT_TRUE(parse_app_options({}, &d, &error));
+    EXPECT_FALSE(d.host.sound_setup) << "the set-up screen only when asked for";
     EXPECT_FALSE(d.host.headless);
     EXPECT_EQ(d.host.fps, 70);
     EXPECT_EQ(d.host.frames, -1);
@@ -47,6 +64,10 @@ TEST(Options, UsageErrors) {
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"}, {"-C"}, {"--fps"}, {"--fps", "0"}, {"--fps", "7x"}, {"--frames", "-1"},
         {"--scale", "0"}, {"--input"}, {"extra"}, {"--headless", "-x"},
+        {"--head"},                           // no abbreviations
+        {"--headless", "extra", "--no-sound"},
+        {"--video", "a.gif", "--fps", "51"},  // GIF delays are hundredths of a second
+        {"--help=yes"},
     };
     for (const auto& args : bad) {
         AppOptions o;

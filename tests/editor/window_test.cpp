@@ -30,8 +30,11 @@ TEST(EditorWindow, RealPointerAndKeysBuildASceneThatIsSaved) {
         "Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset 3>'" + folder + "/display' >/dev/null 2>&1 & X=$!\n"
         "for i in $(seq 100); do [ -s '" + folder + "/display' ] && break; sleep 0.1; done\n"
         "export DISPLAY=:$(cat '" + folder + "/display') SDL_AUDIODRIVER=dummy\n"
-        "timeout 60 '" + DEMO_EDITOR_BINARY + "' -C '" + folder + "' --no-vsync --scale 1 > '" + folder + "/window.log' 2>&1 & P=$!\n"
+        "timeout 60 '" + DEMO_EDITOR_BINARY + "' -C '" + folder + "' --no-vsync --scale 1 </dev/null > '" + folder + "/window.log' 2>&1 & P=$!\n"
         "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^demo-editor$' | head -1)\n"
+        // No script yet: a key in the window ends the key wait after that message.
+        "for i in $(seq 100); do grep -q 'press a key' '" + folder + "/window.log' && break; sleep 0.1; done\n"
+        "sleep 0.3; xdotool key Return\n"
         "sleep 0.5\n"
         "xdotool mousemove --window $W " + std::to_string(add_x) + " " + std::to_string(add_y) + "\n"
         "sleep 0.2; xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.2\n"

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 #include "music/tick.h"
 #include "music/kit.h"
 #include "music/playback.h"
@@ -51,20 +52,25 @@ TEST(MusicSetup, SetUpLeavesTheKitReadyAndShutdownUndoesIt) {
     kit_reset_for_tests();
 }
 
-// Runs the demo on a pseudo-terminal, types `keys` once the set-up screen shows, and returns
-// everything it printed and its exit status.
-int run_on_terminal(const std::string& folder, const std::string& keys, std::string* output) {
+// Runs the demo with `options` on a pseudo-terminal, types `keys` once `prompt` shows, and
+// returns everything it printed and its exit status.
+int run_on_terminal(const std::string& folder, const std::vector<const char*>& options, const std::string& keys,
+                    std::string* output, const char* prompt = "Esc cancels") {
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) return -1;
     if (pid == 0) {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::execl(DEMO_BINARY, DEMO_BINARY, "-C", folder.c_str(), static_cast<char*>(nullptr));
+        std::vector<const char*> argv = {DEMO_BINARY, "-C", folder.c_str()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(nullptr);
+        ::execv(DEMO_BINARY, const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
     output->clear();
     bool sent = false;
+    bool answered = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd fd = {master, POLLIN, 0};
@@ -74,9 +80,15 @@ int run_on_terminal(const std::string& folder, const std::string& keys, std::str
             if (n <= 0) break;
             output->append(buffer, std::size_t(n));
         }
-        if (!sent && output->find("Esc cancels") != std::string::npos) {
+        if (!sent && output->find(prompt) != std::string::npos) {
             ::write(master, keys.data(), keys.size());
             sent = true;
+        }
+        // Later key waits (the pictures missing from a music-only folder) get a key too.
+        if (sent && !answered && output->find("(press a key to go on)") != std::string::npos &&
+            std::string(prompt) != "(press a key to go on)") {
+            ::write(master, "\r", 1);
+            answered = true;
         }
     }
     ::close(master);
@@ -88,7 +100,7 @@ int run_on_terminal(const std::string& folder, const std::string& keys, std::str
 TEST(MusicSetup, EscOnTheSetUpScreenIsAUserExit) {
     MusicFolder folder("terminal-esc", true);
     std::string output;
-    const int status = run_on_terminal(folder.path(), "\x1b", &output);
+    const int status = run_on_terminal(folder.path(), {"--sound-setup"}, "\x1b", &output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("No sound"), std::string::npos) << "the list ends with the silent choice";
     EXPECT_NE(output.find("User exit!"), std::string::npos) << output;
@@ -99,11 +111,27 @@ TEST(MusicSetup, EnterOnTheSetUpScreenGoesOn) {
     MusicFolder folder("terminal-enter", true);
     std::string output;
     // Down to the last line ("No sound"), then Enter.
-    run_on_terminal(folder.path(), "\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\r", &output);
+    run_on_terminal(folder.path(), {"--sound-setup"}, "\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\r", &output);
     EXPECT_EQ(output.find("User exit!"), std::string::npos) << output;
     EXPECT_NE(output.find("Initializing MIDAS Digital Audio System"), std::string::npos) << output;
     EXPECT_NE(output.find("Loading music"), std::string::npos) << output;
     EXPECT_EQ(output.find("MIDAS error"), std::string::npos) << output;
+}
+
+TEST(MusicSetup, WithoutTheOptionATerminalRunAsksNothing) {
+    MusicFolder folder("terminal-quiet", true);
+    std::string output;
+    // The first wait is the key wait after the missing pictures of this music-only folder.
+    const int status = run_on_terminal(folder.path(), {"--frames", "3"}, "x", &output, "(press a key to go on)");
+    EXPECT_EQ(output.find("Esc cancels"), std::string::npos) << output;
+    const std::size_t loading = output.find("Loading music");
+    const std::size_t missing = output.find("Error while opening file");
+    ASSERT_NE(loading, std::string::npos) << output;
+    ASSERT_NE(missing, std::string::npos) << output;
+    EXPECT_LT(loading, missing);
+    // The key typed on the terminal ended the wait: the run went on to its end.
+    EXPECT_NE(output.find("this data folder is incomplete"), std::string::npos) << output;
+    EXPECT_EQ(status, 1) << output;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -116,11 +116,12 @@ void audio_close() { audio_callback = nullptr; }
 int audio_latency() { return 0; }
 void audio_lock() {}
 void audio_unlock() {}
+int window_key(int) { return -1; }
 }  // namespace
 
 const HostBackend headless_backend = {
     "headless", init, shutdown, present, timer_start, timer_stop, refresh, devices,
-    audio_open, audio_open_silent, audio_close, audio_latency, audio_lock, audio_unlock};
+    audio_open, audio_open_silent, audio_close, audio_latency, audio_lock, audio_unlock, window_key};
 
 void host_advance_virtual_time(double seconds) {
     if (seconds <= 0) return;

@@ -16,6 +16,8 @@ SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 std::uint32_t refresh_mhz = 0;
+bool window_visible = false;
+SDL_Scancode swallowed_release = SDL_SCANCODE_UNKNOWN;  // the key a console wait took: its release too  // false on SDL's invisible stand-in drivers: nobody can press a key there
 std::vector<std::uint16_t> black(640 * 480, 0);
 
 // ---------------------------------------------------------------------------------------------
@@ -126,6 +128,7 @@ bool init(const HostConfig& config, std::string* error) {
         *error = "no display found (is DISPLAY set?); run with --headless to play without a window";
         return false;
     }
+    window_visible = !invisible;
     const int scale = config.scale > 0 ? config.scale : fitting_scale();
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -186,7 +189,13 @@ void pump_events() {
                 host_keyboard_byte(0x81);
                 break;
             case SDL_KEYDOWN: deliver_key(e.key.keysym.scancode, true); break;  // repeats are typematic makes
-            case SDL_KEYUP: deliver_key(e.key.keysym.scancode, false); break;
+            case SDL_KEYUP:
+                if (e.key.keysym.scancode == swallowed_release) {
+                    swallowed_release = SDL_SCANCODE_UNKNOWN;
+                    break;
+                }
+                deliver_key(e.key.keysym.scancode, false);
+                break;
             case SDL_MOUSEMOTION:
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -305,8 +314,28 @@ void audio_unlock() {
     if (audio_device) SDL_UnlockAudioDevice(audio_device);
     else silent_mutex.unlock();
 }
+
+int window_key(int wait_ms) {
+    if (!window || !window_visible) return -1;
+    SDL_RenderPresent(renderer);  // keep the window drawn while the console waits
+    const Uint32 deadline = SDL_GetTicks() + Uint32(wait_ms);
+    SDL_Event e;
+    for (;;) {
+        const int left = int(deadline - SDL_GetTicks());
+        if (!SDL_WaitEventTimeout(&e, left > 0 ? left : 0)) return 0;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            swallowed_release = e.key.keysym.scancode;
+            return 1;
+        }
+        if (e.type == SDL_QUIT) {
+            SDL_PushEvent(&e);  // the main loop still sees the close, as Esc
+            return 1;
+        }
+        if (left <= 0) return 0;
+    }
+}
 }  // namespace
 
 const HostBackend sdl_backend = {
     "sdl", init, shutdown, present, timer_start, timer_stop, refresh, devices,
-    audio_open, audio_open_silent, audio_close, audio_latency, audio_lock, audio_unlock};
+    audio_open, audio_open_silent, audio_close, audio_latency, audio_lock, audio_unlock, window_key};
