@@ -94,8 +94,6 @@ int app_main(int argc, char** argv) {
     }
     // After the backend has started, so that these handlers replace any it installed.
     install_stop_signals();
-    // A presentation runs 12,700 ticks of 1/70 s: that many frames at --fps, for the progress display.
-    if (!host.video_file.empty()) host_video_expect_frames(presentation_mode ? (12700L * host_config().fps + 69) / 70 : 0);
     const int status = engine_run();
     host_shutdown();
     // A recording that failed fails the run, whatever the engine said.

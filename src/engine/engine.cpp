@@ -1,4 +1,5 @@
 // engine.cpp -- the start-up order, the main loop and the shutdown order.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,7 +114,9 @@ void engine_shutdown() {
 
 int frame_exit_test() {
     // Both tests run every time, so a waiting Esc is consumed even when time alone ends the run.
-    const bool time_up = presentation_mode && scene.current_time >= scene.start_time + 12700;
+    // The presentation also ends with the song, before it would start again (a module shorter
+    // than 12,700 ticks).
+    const bool time_up = presentation_mode && (scene.current_time >= scene.start_time + 12700 || song_has_ended());
     const bool escape = key_pressed(1) == 1;
     // A termination request ends the run here like Esc, so the shutdown (and the editor's save)
     // runs as usual.
@@ -206,6 +209,7 @@ void engine_startup() {
     overlay_visible = 1;
     trail_on = 0;
     set_pattern_rows();
+    time_song_rows();
     set_default_scene();
     load_builtin(scene.sprites[0].name, &scene.sprites[0]);
     prepare_digit_glyphs();
@@ -228,7 +232,11 @@ void engine_startup() {
         scene.current_time = scene.start_time;
         toggle_playback();
     }
-
+    // A recording's progress shows the frames of the whole presentation at the chosen rate: until
+    // the clock reads 12,700 ticks, or the song ends if sooner; the frame that sees it is the
+    // last. An editing run has no known end.
+    const std::int64_t ticks = song_playing_ticks_until(std::min<std::int32_t>(12700, song_end_ticks()));
+    host_video_expect_frames(presentation_mode ? long((ticks * host_config().fps + 69) / 70 + 1) : 0);
 }
 
 int engine_finish() {

@@ -41,18 +41,21 @@ bool host_init(const HostConfig& c) {
     frames_begun = false;
     present_hook = nullptr;
     start_scripted_input(config);
+    // A file that cannot be made is an error now, not after a whole run that keeps nothing.
+    if (!config.wav_file.empty() && !wav_open(config.wav_file, &error_text)) return false;
     backend = config.headless ? &headless_backend : &sdl_backend;
     if (!backend->init(config, &error_text)) {
         backend = &headless_backend;
+        wav_close();
         return false;
     }
     if (!config.video_file.empty() && !video_open(config, &error_text)) {
         backend->shutdown();
         backend = &headless_backend;
+        wav_close();
         return false;
     }
     backend_running = true;
-    if (!config.wav_file.empty()) wav_open(config.wav_file);
     return true;
 }
 

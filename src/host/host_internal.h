@@ -85,7 +85,8 @@ bool dump_frame(const std::string& raw_dir, const std::string& png_dir, long fra
 bool write_png_rgb(const std::string& path, int width, int height, const std::uint8_t* rgb, std::string* error);
 
 // WAV output shared by both backends (host_wav.cpp).
-void wav_open(const std::string& path);
+// Creates the file; false with the reason in *error when it cannot.
+bool wav_open(const std::string& path, std::string* error);
 void wav_set_rate(int rate);
 void wav_append(const std::int16_t* frames, int count);
 void wav_close();
@@ -94,3 +95,7 @@ inline void le16(std::uint8_t* p, std::uint32_t v) { p[0] = std::uint8_t(v); p[1
 // Writes (or rewrites) the 44-byte header of a 16-bit stereo PCM WAV file holding `frames`
 // frames at `rate` (48000 when not yet known), then seeks back to the end.
 void write_wav_header(std::FILE* file, int rate, std::uint64_t frames);
+// The most frames a 16-bit stereo WAV can hold: its sizes are 32-bit (the RIFF size counts 36
+// header bytes besides the data). Of `wanted` frames after `written`, how many still fit.
+constexpr std::uint64_t kWavMaxFrames = (0xFFFFFFFFull - 36) / 4;
+std::uint64_t wav_frames_that_fit(std::uint64_t written, std::uint64_t wanted);

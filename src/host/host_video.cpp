@@ -375,6 +375,9 @@ void video_audio(const std::int16_t* frames, int count) {
         count -= int(skip);
         if (count <= 0) return;
     }
+    // The soundtrack file's sizes are 32-bit: sound past 4 GiB (six hours) is left out.
+    count = int(wav_frames_that_fit(rec.audio_frames, std::uint64_t(count)));
+    if (count <= 0) return;
     std::vector<std::uint8_t> bytes(std::size_t(count) * 4);
     for (std::size_t i = 0; i < std::size_t(count) * 2; ++i) le16(&bytes[i * 2], std::uint16_t(frames[i]));
     std::fwrite(bytes.data(), 1, bytes.size(), rec.wav);

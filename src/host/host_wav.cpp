@@ -1,6 +1,9 @@
 // host_wav.cpp -- what is heard, appended to a 16-bit stereo PCM WAV file; the header's sizes
 // are filled in when the file is closed.
+#include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include "host/host_internal.h"
 #include "host/host_video.h"
@@ -11,6 +14,7 @@ std::FILE* wav = nullptr;
 std::string wav_path;
 int wav_rate = 0;          // 0: not yet known (no audio opened yet)
 std::uint64_t wav_frames = 0;
+bool wav_full = false;      // the size limit was reached (and said)
 
 }  // namespace
 
@@ -42,24 +46,39 @@ void wav_set_rate(int rate) {
     }
 }
 
-void wav_open(const std::string& path) {
+bool wav_open(const std::string& path, std::string* error) {
     std::lock_guard<std::mutex> lock(wav_mutex);
     if (wav) std::fclose(wav);
     wav_path = path;
     wav = std::fopen(path.c_str(), "wb");
     wav_rate = 0;
     wav_frames = 0;
+    wav_full = false;
     if (!wav) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return;
+        *error = "--wav " + path + ": cannot write it (" + std::strerror(errno) + ")";
+        return false;
     }
     write_wav_header(wav, wav_rate, wav_frames);
+    return true;
+}
+
+std::uint64_t wav_frames_that_fit(std::uint64_t written, std::uint64_t wanted) {
+    return written >= kWavMaxFrames ? 0 : std::min(wanted, kWavMaxFrames - written);
 }
 
 void wav_append(const std::int16_t* frames, int count) {
     video_audio(frames, count);
     std::lock_guard<std::mutex> lock(wav_mutex);
     if (!wav || count <= 0) return;
+    // The header's sizes are 32-bit: the file ends whole at the largest size they can say.
+    const std::uint64_t fit = wav_frames_that_fit(wav_frames, std::uint64_t(count));
+    if (fit < std::uint64_t(count) && !wav_full) {
+        wav_full = true;
+        std::fprintf(stderr, "--wav %s: a WAV file holds at most 4 GiB of sound; the rest of the run is not in it\n",
+                     wav_path.c_str());
+    }
+    count = int(fit);
+    if (count == 0) return;
     std::vector<std::uint8_t> bytes(std::size_t(count) * 4);
     for (std::size_t i = 0; i < std::size_t(count) * 2; ++i) le16(&bytes[i * 2], std::uint16_t(frames[i]));
     std::fwrite(bytes.data(), 1, bytes.size(), wav);

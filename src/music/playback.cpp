@@ -1,6 +1,8 @@
 // playback.cpp -- the soundtrack's life: kit set-up before the graphics mode, start and stop
 // from a song position, the per-frame status, shutdown, and the one error exit.
 #include "music/playback.h"
+#include <unistd.h>
+#include <string>
 #include "music/tick.h"
 #include "host/host.h"
 
@@ -15,6 +17,8 @@ PlayStatus play_status = {};
 std::int32_t border_level = 0;
 
 namespace {
+bool module_failed = false;  // the error exit names the module and where it was looked for
+
 constexpr std::uint32_t kFallbackRefresh = 70000;  // 70 Hz when the display cannot be measured
 
 void set_text_mode() {
@@ -24,6 +28,21 @@ void set_text_mode() {
     int386(0x10, &regs, &out);
 }
 }  // namespace
+
+// Started in the wrong folder, a user sees only the kit's text: say which file was looked for
+// where, and how to get a folder that has it.
+static void report_module_path() {
+    char cwd[4096];
+    const char* folder = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+    const std::string found = dos_resolve(kMusicPath);
+    if (dos_exists(kMusicPath)) {
+        con_printf("(the music module %s in the folder %s could not be played)\n", found.c_str(), folder);
+    } else {
+        con_printf("(the music module %s was looked for in the folder %s and is not there)\n", kMusicPath, folder);
+    }
+    con_write("Run the program in a demo folder (-C DIR), or make one with `demo-assets new DIR`;\n"
+              "your own music goes in as DIR/DATA/MUSIC/tralleri.xm.\n");
+}
 
 void setup_music() {
     kit_startup();
@@ -46,7 +65,10 @@ void setup_music() {
 
     con_write("Loading music\n");
     music_module = kit_load_module(kMusicPath);
-    if (music_module == nullptr) music_error_exit();
+    if (music_module == nullptr) {
+        module_failed = true;
+        music_error_exit();
+    }
     kit_module_info(music_module, &module_info);
 
     if (kit_set_timer_callbacks(refresh, 1, border_callback, nullptr, nullptr) == 0) music_error_exit();
@@ -102,11 +124,13 @@ void music_error_exit() {
     set_text_mode();
     const char* text = kit_error_message(kit_last_error());
     con_printf("MIDAS error: %s\n", text != nullptr ? text : "");
+    if (module_failed) report_module_path();
     kit_close();
     host_exit(255);
 }
 
 void playback_reset_state() {
+    module_failed = false;
     music_ready = 0;
     music_playing = 0;
     // A module a test loaded goes with it.

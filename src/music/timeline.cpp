@@ -2,6 +2,7 @@
 // music is playing whenever a new row starts; conversions between scene time and song position.
 #include "music/timeline.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 #include "music/tick.h"
@@ -38,6 +39,18 @@ struct ModuleTiming {
     std::int32_t end_ticks = 0;
 };
 ModuleTiming module_timing;
+
+// How far the music has come since playback last started: a row earlier than the one before
+// means the song has started again by itself.
+struct SongProgress {
+    std::int32_t last_music_ticks = INT32_MIN;
+    bool looped = false;
+};
+SongProgress progress;
+
+// How long a row of the module really plays, in ticks, while the fixed table describes it (the
+// table's own length until a module has been looked at).
+double table_module_row_ticks = kTicksPerRow;
 
 constexpr double kRowLengthTolerance = 0.005;
 
@@ -214,6 +227,7 @@ void play_from_row_at(std::int32_t ticks) {
     music_start_row = row.row;
     restart_music();
     music_start_row = 0;
+    progress = SongProgress{};  // a move, not the song starting again
     // The clock reads the row's time from now on; the music's first status is that row, so the
     // next resynchronisation waits for the row after it.
     tick_origin = wrapping(std::int64_t(tick_clock.load(std::memory_order_relaxed)) - row.ticks);
@@ -222,8 +236,24 @@ void play_from_row_at(std::int32_t ticks) {
     scene.current_time = wrapping(std::int64_t(scene.start_time) + row.ticks);
 }
 
+std::int32_t song_playing_ticks_until(std::int32_t clock_ticks) {
+    if (module_timing.active || clock_ticks <= 0) return clock_ticks;
+    // The clock reads the table's time of the row heard plus the ticks since it started.
+    const SongPlace place = song_place_at(clock_ticks);
+    const std::int32_t row = table_rows_before(place.position) + place.row;
+    const std::int32_t into_row = clock_ticks - song_row_ticks(place.position, place.row);
+    return std::int32_t(double(row) * table_module_row_ticks) + into_row;
+}
+
+bool song_has_ended() {
+    if (clock_running != 1) return false;
+    return progress.looped ||
+           std::int64_t(scene.current_time) - scene.start_time >= std::int64_t(song_end_ticks());
+}
+
 void time_song_rows() {
     module_timing = ModuleTiming{};
+    table_module_row_ticks = kTicksPerRow;
     if (music_module == nullptr) return;
     KitSongLayout layout;
     if (kit_module_layout(music_module, &layout) == 0) return;
@@ -234,7 +264,10 @@ void time_song_rows() {
     if (table_layout) {
         const double row_seconds = layout.seconds / double(table_rows_before(kSongPositions));
         const double table_seconds = kTicksPerRow / 70.0;
-        if (std::fabs(row_seconds - table_seconds) <= kRowLengthTolerance * table_seconds) return;
+        if (std::fabs(row_seconds - table_seconds) <= kRowLengthTolerance * table_seconds) {
+            table_module_row_ticks = row_seconds * 70.0;
+            return;
+        }
     }
     KitRowStarts starts;
     if (kit_module_row_starts(music_module, &starts) == 0 || starts.rows.empty() || starts.rate <= 0) return;
@@ -279,6 +312,7 @@ std::int32_t music_elapsed_time() {
 void toggle_playback() {
     if (clock_running == 0) {
         clock_running = 1;
+        progress = SongProgress{};
         locate_music_position();
         music_start_position = cursor_position;
         restart_music();
@@ -304,9 +338,14 @@ void update_scene_clock() {
         clock_offset = 0;
     }
     poll_music();
-    const std::int32_t music_time = wrapping(std::int64_t(music_elapsed_time()) + scene.start_time);
+    const std::int32_t music_ticks = music_elapsed_time();
+    const std::int32_t music_time = wrapping(std::int64_t(music_ticks) + scene.start_time);
     if (play_status.row != last_row) {
         last_row = play_status.row;
+        if (clock_running == 1) {
+            if (music_ticks < progress.last_music_ticks) progress.looped = true;
+            progress.last_music_ticks = music_ticks;
+        }
         clock_offset = wrapping(std::int64_t(clock_offset) + music_time - scene.current_time);
         scene.current_time = music_time;
     }
@@ -314,6 +353,8 @@ void update_scene_clock() {
 
 void timeline_reset_state() {
     module_timing = ModuleTiming{};
+    progress = SongProgress{};
+    table_module_row_ticks = kTicksPerRow;
     for (std::int32_t& rows : pattern_rows) rows = 0;
     clock_running = 0;
     tick_origin = 0;

@@ -48,6 +48,14 @@ SongPlace song_place_at(std::int32_t ticks);
 std::int32_t song_end_ticks();
 // True while the clock runs on the fixed table (the soundtrack's layout).
 bool song_uses_fixed_table();
+// Ticks of playing from the song's start until the running clock reads `clock_ticks`: the same
+// for a module's own timing; on the fixed table, whose rows are a little longer or shorter than
+// the module's, the time the module takes to reach that row.
+std::int32_t song_playing_ticks_until(std::int32_t clock_ticks);
+// True once the running clock has reached the song's end, or the music has gone back to an
+// earlier row by itself since playback started (the song started again): a presentation ends
+// there rather than play the song a second time.
+bool song_has_ended();
 
 // Row and position starts in the order they are heard, for stepping and snapping a cursor:
 // the first start after `ticks` and the last one before it, or -1 when there is none (after

@@ -1,12 +1,15 @@
 // cli_test.cpp -- the command line of both programs: option parsing, usage errors and their
 // exit status, and whole headless runs of the built programs.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 #include "app/app_options.h"
+#include "lib/xm_writer.h"
 #include "support/host_support.h"
+#include "support/test_modules.h"
 
 namespace {
 TEST(Options, ParseIntoTheHostConfiguration) {
@@ -81,7 +84,7 @@ struct ExitCase {
     const char* what;
     std::string args;
     int status;
-    const char* stderr_has;
+    std::string stderr_has;
 };
 
 TEST(Programs, UsageErrorsEndWithStatusTwo) {
@@ -93,6 +96,7 @@ TEST(Programs, UsageErrorsEndWithStatusTwo) {
         {"malformed input line", "--headless --input " + dir + "/bad.txt", 2, "bad.txt:4:"},
         {"missing input file", "--headless --input " + dir + "/none.txt", 2, "none.txt"},
         {"no display without --headless", "", 1, "--headless"},
+        {"--wav into a missing folder", "--headless --wav " + dir + "/nowhere/a.wav", 1, "--wav " + dir + "/nowhere/a.wav"},
     };
     for (const char* binary : {DEMO_BINARY, DEMO_EDITOR_BINARY}) {
         for (const ExitCase& c : cases) {
@@ -181,6 +185,58 @@ TEST(Programs, PresentationEndsByItselfAfter12700Ticks) {
     ASSERT_GT(rate, 0u);
     const double seconds = double(bytes.size() - 44) / 4 / rate;
     EXPECT_NEAR(seconds, 12700.0 / 70, 1.0);
+}
+
+// Seconds of sound in a 16-bit stereo WAV file with a 44-byte header.
+double wav_seconds(const std::string& bytes) {
+    if (bytes.size() <= 44) return 0;
+    const std::uint32_t rate = std::uint8_t(bytes[24]) | std::uint8_t(bytes[25]) << 8 | std::uint8_t(bytes[26]) << 16;
+    return rate ? double(bytes.size() - 44) / 4 / rate : 0;
+}
+
+// The lines of the recorder's progress that carry a total: "video [...] N/TOTAL frames".
+std::vector<std::pair<long, long>> progress_counts(const std::string& err) {
+    std::vector<std::pair<long, long>> counts;
+    for (const std::string& line : lines_of(err)) {
+        long done = 0, total = 0;
+        const std::size_t at = line.find("] ");
+        if (line.rfind("video [", 0) == 0 && at != std::string::npos &&
+            std::sscanf(line.c_str() + at + 2, "%ld/%ld frames", &done, &total) == 2) {
+            counts.emplace_back(done, total);
+        }
+    }
+    return counts;
+}
+
+TEST(Programs, APresentationEndsWithAShorterSong) {
+    const std::string data = make_demo_folder("song-end");
+    if (data.empty()) GTEST_SKIP() << "the asset maker (demo-assets) is not built yet, so there is no data folder to play";
+    // A module of another layout, about 115 s long: shorter than the 12,700 ticks (181 s).
+    write_test_module(foreign_test_module(), data + "/DATA/MUSIC/tralleri.xm");
+    const double song = libopenmpt_row_seconds(data + "/DATA/MUSIC/tralleri.xm")[19][95] + 10.0 / 150;
+    ASSERT_GT(song, 100.0);
+    const std::string out = scratch_dir("song-end-out");
+    const CommandResult r = run_command(std::string(DEMO_BINARY) + " -C " + data + " --headless --fps 35 --wav " + out + "/a.wav");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("the clock follows its rows (20 positions"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("That's all, folks ..."), std::string::npos) << r.out;
+    // The run heard the song once, to its end, and stopped there (a frame is 2 ticks at 35 a second).
+    EXPECT_NEAR(wav_seconds(read_file(out + "/a.wav")), song, 3.0 / 70);
+
+    // A recording knows its length from its first progress line on: with this song, and with
+    // our soundtrack, whose run ends at 12,700 ticks on the clock.
+    if (run_command("command -v ffmpeg").status != 0) return;
+    const std::string ours = make_demo_folder("song-end-ours");
+    for (const std::string& folder : {data, ours}) {
+        const CommandResult v = run_command(std::string(DEMO_BINARY) + " -C " + folder + " --video " + out + "/a.gif --fps 5 </dev/null");
+        ASSERT_EQ(v.status, 0) << v.out << v.err;
+        const std::vector<std::pair<long, long>> counts = progress_counts(v.err);
+        ASSERT_GE(counts.size(), 2u) << v.err;
+        // Frames are shown until the one whose clock reaches the end: one more than fit before it.
+        const long recorded = counts.back().second;
+        EXPECT_NEAR(double(recorded), (folder == data ? song * 5 : 12700.0 / 14) + 1, 2.0) << v.err;
+        for (const auto& [done, total] : counts) EXPECT_EQ(total, recorded) << folder << ": a line said " << done << "/" << total;
+    }
 }
 
 TEST(Programs, HeadlessRunsRepeatByteForByte) {

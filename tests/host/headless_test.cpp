@@ -6,6 +6,7 @@
 #include <zlib.h>
 #include "core/screen.h"
 #include "host/host.h"
+#include "host/host_internal.h"
 #include "platform/input.h"
 #include "platform/video.h"
 #include "support/host_support.h"
@@ -108,6 +109,32 @@ TEST(Wav, HeadlessAudioIsWrittenWithItsHeader) {
     const std::size_t at = 44 + 1000 * 4;
     EXPECT_EQ(std::uint16_t(std::uint8_t(wav[at]) | std::uint8_t(wav[at + 1]) << 8), 1000);
     EXPECT_EQ(std::int16_t(std::uint8_t(wav[at + 2]) | std::uint8_t(wav[at + 3]) << 8), -1000);
+}
+
+TEST(Wav, SoundStopsAtTheLargestSizeTheHeaderCanSay) {
+    struct Case { std::uint64_t written, wanted, fit; };
+    const Case cases[] = {
+        {0, 1024, 1024},
+        {kWavMaxFrames - 1024, 1024, 1024},
+        {kWavMaxFrames - 10, 1024, 10},
+        {kWavMaxFrames, 1, 0},
+        {kWavMaxFrames + 5, 1, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wav_frames_that_fit(c.written, c.wanted), c.fit) << c.written;
+    // At the limit the sizes are right, not wrapped: RIFF size 36 + data, data a whole frame count.
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    write_wav_header(f, 48000, kWavMaxFrames);
+    std::uint8_t h[44];
+    std::rewind(f);
+    ASSERT_EQ(std::fread(h, 1, 44, f), 44u);
+    std::fclose(f);
+    const auto u32 = [&](int at) {
+        return std::uint64_t(h[at]) | std::uint64_t(h[at + 1]) << 8 | std::uint64_t(h[at + 2]) << 16 | std::uint64_t(h[at + 3]) << 24;
+    };
+    EXPECT_EQ(u32(40), kWavMaxFrames * 4);
+    EXPECT_EQ(u32(4), kWavMaxFrames * 4 + 36);
+    EXPECT_GT(u32(4), 0xFFFFFFFFull - 4) << "the largest size, within four bytes";
 }
 
 TEST(ScriptedInput, MalformedLinesNameTheirLineNumber) {

@@ -20,15 +20,39 @@ using namespace music_test;
 
 namespace {
 
-TEST(MusicSetup, MissingModuleEndsWithTheKitErrorAndStatus255) {
-    MusicFolder folder("missing", false);
-    std::string output;
-    const int status = run_command(std::string(DEMO_BINARY) + " --headless -C " + folder.path() + " </dev/null", &output);
-    EXPECT_EQ(status, 255) << output;
-    const std::string expected = std::string("Initializing MIDAS Digital Audio System\nLoading music\nMIDAS error: ") +
-                                 kit_error_message(KIT_ERR_FILE_OPEN) + "\n";
-    EXPECT_NE(output.find(expected), std::string::npos) << output;
-    EXPECT_EQ(output.find("Deinitializing"), std::string::npos) << "the error exit is not a shutdown";
+TEST(MusicSetup, ModuleErrorsNameTheFileAndFolderAndEndWithStatus255) {
+    struct Case {
+        const char* what;
+        const char* bytes;  // the module file's contents; null: no file
+        KitError error;
+        const char* names;  // how the line after the kit's names the file
+    };
+    const Case cases[] = {
+        {"missing", nullptr, KIT_ERR_FILE_OPEN, "(the music module data/music/tralleri.xm was looked for in the folder "},
+        {"damaged", "not a module at all", KIT_ERR_BAD_MODULE, "(the music module "},
+    };
+    for (const Case& c : cases) {
+        MusicFolder folder(std::string("module-") + c.what, false);
+        if (c.bytes) {
+            std::FILE* f = std::fopen((folder.path() + "/DATA/MUSIC/Tralleri.XM").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs(c.bytes, f);
+            std::fclose(f);
+        }
+        std::string output;
+        const int status = run_command(std::string(DEMO_BINARY) + " --headless -C " + folder.path() + " </dev/null", &output);
+        EXPECT_EQ(status, 255) << c.what << "\n" << output;
+        const std::string expected = std::string("Initializing MIDAS Digital Audio System\nLoading music\nMIDAS error: ") +
+                                     kit_error_message(c.error) + "\n" + c.names;
+        EXPECT_NE(output.find(expected), std::string::npos) << c.what << "\n" << output;
+        EXPECT_NE(output.find(folder.path()), std::string::npos) << c.what << ": the folder is named\n" << output;
+        if (c.bytes) {
+            EXPECT_NE(output.find("DATA/MUSIC/Tralleri.XM"), std::string::npos) << "the file found is named\n" << output;
+        }
+        EXPECT_NE(output.find("(-C DIR)"), std::string::npos) << c.what << "\n" << output;
+        EXPECT_NE(output.find("demo-assets new DIR"), std::string::npos) << c.what << "\n" << output;
+        EXPECT_EQ(output.find("Deinitializing"), std::string::npos) << "the error exit is not a shutdown";
+    }
 }
 
 TEST(MusicSetup, SetUpLeavesTheKitReadyAndShutdownUndoesIt) {
