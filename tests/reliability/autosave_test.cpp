@@ -19,7 +19,6 @@
 
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBlockBytes = 185432;
 constexpr std::size_t kRecordBytes = 69;
@@ -123,24 +122,21 @@ TEST(Autosave, ASessionKilledAtRandomMomentsLosesAtMostThirtySecondsAndRecoverBr
         for (const auto& e : fs::directory_iterator(scripts)) fs::remove(e.path());
         write_file(scripts + "/Script.SCR", pristine);
         const std::string log_path = dir + "/session.out";
-        Child c = spawn({DEMO_EDITOR_BINARY, "-C", dir, "--headless", "--input", input}, log_path);
-
-        // Watch the console, noting the wall time of every autosave line, and kill at a random
-        // moment somewhere in the first minutes of the run's clock.
-        const auto start = Clock::now();
-        const double kill_after = std::uniform_real_distribution<double>(0.5, 10.0)(random);
-        std::vector<double> line_seconds;
-        while (std::chrono::duration<double>(Clock::now() - start).count() < kill_after) {
-            const std::size_t lines = autosave_ticks(read_file(log_path)).size();
-            while (line_seconds.size() < lines) {
-                line_seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        const std::string wav_path = dir + "/session.wav";
+        // The sound written in step with the run's clock tells how far that clock had gone when
+        // the kill came.
+        Child c = spawn({DEMO_EDITOR_BINARY, "-C", dir, "--headless", "--input", input, "--wav", wav_path}, log_path);
+        std::this_thread::sleep_for(
+            std::chrono::duration<double>(std::uniform_real_distribution<double>(0.3, 4.0)(random)));
         ::kill(c.pid, SIGKILL);
         ::waitpid(c.pid, &c.status, 0);
         ASSERT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGKILL) << "the session ended before the kill";
-        const double killed_at = std::chrono::duration<double>(Clock::now() - start).count();
+        const std::string wav = read_file(wav_path);
+        fs::remove(wav_path);
+        ASSERT_GT(wav.size(), 44u);
+        const auto* h = reinterpret_cast<const std::uint8_t*>(wav.data());
+        const double rate = double(h[24] | h[25] << 8 | h[26] << 16 | std::uint32_t(h[27]) << 24);
+        const long killed_at_tick = long(double(wav.size() - 44) / (4.0 * rate) * 70.0);
 
         const std::vector<long> ticks = autosave_ticks(read_file(log_path));
         const std::string autosave = read_file(scripts + "/Script.SCR.autosave");
@@ -153,8 +149,13 @@ TEST(Autosave, ASessionKilledAtRandomMomentsLosesAtMostThirtySecondsAndRecoverBr
         for (std::size_t i = 0; i < ticks.size(); ++i) {
             EXPECT_EQ(ticks[i], long(i + 1) * kTicksPer30s) << "autosave " << i;
         }
+        // The changes lost are those after the last autosave: at most 30 s of the run's clock, plus
+        // the time a write takes (a headless run's clock goes some 40 times faster than a wall
+        // clock, so a write the busy machine delays by a tenth of a second counts here as seconds).
+        const long last = ticks.empty() ? 0 : ticks.back();
+        EXPECT_LT(killed_at_tick - last, kTicksPer30s + 10 * 70)
+            << "killed at tick " << killed_at_tick << ", last autosave announced at tick " << last;
         if (ticks.empty()) {
-            // Not 30 seconds yet (or the first write was under way): nothing older than 30 s to lose.
             if (!autosave.empty()) {
                 EXPECT_EQ(object_count_of(autosave), objects_by_frame(kTicksPer30s));
             }
@@ -164,16 +165,8 @@ TEST(Autosave, ASessionKilledAtRandomMomentsLosesAtMostThirtySecondsAndRecoverBr
         // The file holds the scene of the last autosave announced, or of one written just before
         // the kill and not announced yet.
         const std::int32_t held = object_count_of(autosave);
-        const long last = ticks.back();
         EXPECT_TRUE(held == objects_by_frame(last) || held == objects_by_frame(last + kTicksPer30s))
             << "the autosave holds " << held << " objects; the last announced at tick " << last;
-        // At most 30 s of the run's clock (plus the write) passed between that autosave and the kill:
-        // measured with the run's own pace between its autosaves.
-        if (line_seconds.size() >= 2 && line_seconds.size() == ticks.size()) {
-            const double seconds_per_30s = (line_seconds.back() - line_seconds.front()) / double(ticks.size() - 1);
-            EXPECT_LT(killed_at - line_seconds.back(), seconds_per_30s * 1.25 + 0.2)
-                << "the kill came well after the next autosave was due";
-        }
 
         // The next start keeps it aside and says how to get it back; --recover then opens it.
         const std::string told = editor_run(dir, "");
