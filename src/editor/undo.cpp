@@ -72,9 +72,13 @@ bool same_block(const Bytes& a, const Bytes& b) {
 }
 
 // The scene as it is now, sharing with `like` every piece that did not change.
-SceneCopy capture(const SceneCopy* like, bool* differs) {
+// `whole` false: the chains are known to be as `like` has them and only the block is compared
+// (a long scene's chains cost a walk of every keyframe).
+SceneCopy capture(const SceneCopy* like, bool* differs, bool whole = true) {
+    const std::int32_t count = std::clamp(scene.object_count, 0, kMaxObjects);
+    if (!like || like->chains.size() != std::size_t(count)) whole = true;
     // The states as the next frame shows them, so that a copy is exactly what a save would write.
-    interpolate_objects(scene.current_time);
+    if (whole) interpolate_objects(scene.current_time);
     SceneCopy copy;
     Bytes& scratch = state.scratch;
     scratch.resize(kSceneBlockBytes);
@@ -102,7 +106,10 @@ SceneCopy capture(const SceneCopy* like, bool* differs) {
         copy.block = std::make_shared<const Bytes>(scratch);
         state.bytes += piece_bytes(copy.block);
     }
-    const std::int32_t count = std::clamp(scene.object_count, 0, kMaxObjects);
+    if (!whole) {
+        copy.chains = like->chains;
+        return copy;
+    }
     copy.chains.resize(std::size_t(count));
     for (std::int32_t i = 0; i < count; ++i) {
         scratch.clear();
@@ -219,20 +226,24 @@ void keep_within_limits() {
     }
 }
 
-// Whether the author could have changed anything since the last comparison: a key went down or
-// up, a key is held (Alt follows the mouse), or a mouse button is or was down.
-bool input_since_last_look() {
+// What the author could have changed since the last comparison. The chains change only on a
+// key going down or up, a mouse button going down or up (a click, a drag's release, a picker
+// opened), so only then are they compared; while a key or a button is merely held (Alt following
+// the mouse, a scrub of the time bar) only the block can change (the range markers).
+enum class Look { Nothing, Block, Everything };
+Look what_to_look_at() {
     bool held = false;
     for (int code = 0; code < 128 && !held; ++code) held = KeyState[128 + code] != 0;
     const std::uint32_t events = keyboard_events;
-    const bool acted = held || events != state.key_events_seen || mouse_buttons != 0 ||
-                       mouse_buttons != state.buttons_seen;
+    Look look = Look::Nothing;
+    if (events != state.key_events_seen || mouse_buttons != state.buttons_seen) look = Look::Everything;
+    else if (held || mouse_buttons != 0) look = Look::Block;
     state.key_events_seen = events;
     state.buttons_seen = mouse_buttons;
-    return acted;
+    return look;
 }
 
-void commit_if_changed(bool force) {
+void commit_if_changed(bool force, bool whole = true) {
     if (!state.active) return;
     if (drag_mode != 0 && !force) {
         if (!state.drag_seen) {
@@ -242,7 +253,7 @@ void commit_if_changed(bool force) {
         return;
     }
     bool differs = false;
-    SceneCopy now = capture(&state.copies[state.position], &differs);
+    SceneCopy now = capture(&state.copies[state.position], &differs, whole || state.drag_seen);
     if (!differs) {
         drop_copy(now);
         state.next_name.clear();
@@ -279,8 +290,9 @@ void undo_start() {
 
 void undo_track_changes() {
     if (!state.active) return;
-    if (!input_since_last_look() && drag_mode == 0 && !state.drag_seen) return;
-    commit_if_changed(false);
+    const Look look = what_to_look_at();
+    if (look == Look::Nothing && drag_mode == 0 && !state.drag_seen) return;
+    commit_if_changed(false, look == Look::Everything);
 }
 
 bool undo_step() {

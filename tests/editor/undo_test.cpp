@@ -141,6 +141,21 @@ const ChangeCase kChanges[] = {
          editor_key_commands();
          t->release(SC_CTRL);
      }},
+    // Alt goes down over the selected object; only later, with Alt merely held, does the mouse
+    // reach another object: a frame with no key or button going down or up still finds the change.
+    {"Alt held, the mouse reaching another object with a range marked",
+     [](Undo* t) {
+         mark_range(t);
+         overlay_visible = 0;
+     },
+     [](Undo* t) {
+         t->mouse(60, 75, 0);
+         t->hold(SC_ALT);
+         t->step();
+         t->mouse(225, 75, 0);
+         t->step();
+         t->release(SC_ALT);
+     }},
     {"N with a range marked resets it", mark_range,
      [](Undo* t) {
          t->tap(SC_N);
