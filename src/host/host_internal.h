@@ -83,6 +83,8 @@ void script_deliver(long frame);
 // Frame dumps (host_dump.cpp).
 bool dump_frame(const std::string& raw_dir, const std::string& png_dir, long frame, std::string* error);
 bool write_png_rgb(const std::string& path, int width, int height, const std::uint8_t* rgb, std::string* error);
+// The 640 x 480 picture on screen (black in text mode) as an 8-bit RGB PNG.
+bool write_screen_png(const std::string& path, std::string* error);
 
 // WAV output shared by both backends (host_wav.cpp).
 // Creates the file; false with the reason in *error when it cannot.

@@ -4,12 +4,13 @@
 // the soundtrack in. Everything is written under temporary names in FILE's own folder and takes
 // FILE's name only when complete, so a failed or cut-off recording never leaves a broken FILE.
 //
-// ffmpeg is started with an argument vector (fork and exec), never through a shell, so FILE may
-// hold any character.
+// ffmpeg is started with an argument vector (posix_spawnp, looked up on PATH), never through a
+// shell, so FILE may hold any character.
 #include "host/host_video.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +54,7 @@ struct Recording {
     std::string muxed;        // the muxing pass's output (temporary)
     std::string sound;        // what is heard (temporary WAV)
     std::string log;          // ffmpeg's messages (temporary)
-    std::string ffmpeg;       // the program's path
+    std::string ffmpeg;       // the program, looked up on PATH
     int fps = 60;
     int scale = 1;
     long start = 0;                // frames presented before this one are not recorded
@@ -81,40 +82,27 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The ffmpeg program on PATH, or "" when there is none.
-std::string find_ffmpeg() {
-    const char* path = std::getenv("PATH");
-    std::string list = path ? path : "";
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        std::string dir = list.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/ffmpeg";
-        struct stat st;
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        start = end + 1;
-    }
-    return "";
-}
-
-// Starts `args` (args[0] is the program's path) with standard input from `input_fd` (or
-// /dev/null when -1), standard output to /dev/null and standard error appended to `log`.
+// Starts `args` (args[0] is the program, looked up on PATH) with standard input from `input_fd`
+// (or /dev/null when -1), standard output to /dev/null and standard error appended to `log`.
+// The process id, or -1 with errno set (ENOENT: no such program on PATH).
 pid_t spawn(const std::vector<std::string>& args, int input_fd, const std::string& log) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    // The child: only async-signal-safe calls from here to exec.
-    const int in = input_fd >= 0 ? input_fd : ::open("/dev/null", O_RDONLY);
-    const int out = ::open("/dev/null", O_WRONLY);
-    const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return -1;
+    if (input_fd >= 0) ::posix_spawn_file_actions_adddup2(&actions, input_fd, 0);
+    else ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    pid_t pid = -1;
+    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        errno = failed;
+        return -1;
+    }
+    return pid;
 }
 
 // Waits for the process; its exit status, or 128 + signal, or -1.
@@ -276,13 +264,7 @@ bool video_open(const HostConfig& config, std::string* error) {
         return false;
     }
     ::close(probe);
-    rec.ffmpeg = find_ffmpeg();
-    if (rec.ffmpeg.empty()) {
-        *error = "--video needs the ffmpeg program, and none was found on PATH (scripts/install-deps installs it)";
-        remove_temporaries();
-        rec = Recording{};
-        return false;
-    }
+    rec.ffmpeg = "ffmpeg";  // found on PATH when started
     rec.wav = rec.format->sound ? std::fopen(rec.sound.c_str(), "wb") : nullptr;
     if (rec.format->sound && !rec.wav) {
         *error = "--video " + target + ": cannot write " + rec.sound;
@@ -321,10 +303,13 @@ bool video_open(const HostConfig& config, std::string* error) {
     }
     ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
     rec.encoder = spawn(args, fds[0], rec.log);
+    const int spawn_error = errno;
     ::close(fds[0]);
     if (rec.encoder < 0) {
         ::close(fds[1]);
-        *error = std::string("--video: cannot start ffmpeg (") + std::strerror(errno) + ")";
+        *error = spawn_error == ENOENT
+                     ? "--video needs the ffmpeg program, and none was found on PATH (scripts/install-deps installs it)"
+                     : std::string("--video: cannot start ffmpeg (") + std::strerror(spawn_error) + ")";
         close_sound();
         remove_temporaries();
         rec = Recording{};

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
-#include <zlib.h>
+#include <png.h>
 #include "core/screen.h"
 #include "host/host.h"
 #include "host/host_internal.h"
@@ -217,28 +217,21 @@ TEST(FrameDumps, RawAndPngShowTheFramebuffer) {
             ASSERT_EQ(p, fb[2 * r * 640 + 2 * c2]) << c2 << "," << r;
         }
     }
-    // The PNG: one IDAT holding 480 rows of filter byte 0 and 8-bit RGB by bit replication.
-    const std::string png = read_file(dir + "/000001.png");
-    ASSERT_GT(png.size(), 33u);
-    EXPECT_EQ(png.substr(1, 3), "PNG");
-    const std::size_t idat = png.find("IDAT");
-    ASSERT_NE(idat, std::string::npos);
-    auto be32 = [&](std::size_t at) {
-        return std::uint32_t(std::uint8_t(png[at])) << 24 | std::uint32_t(std::uint8_t(png[at + 1])) << 16 |
-               std::uint32_t(std::uint8_t(png[at + 2])) << 8 | std::uint32_t(std::uint8_t(png[at + 3]));
-    };
-    EXPECT_EQ(be32(16), 640u);
-    EXPECT_EQ(be32(20), 480u);
-    const std::uint32_t length = be32(idat - 4);
-    std::vector<std::uint8_t> pixels(480 * (640 * 3 + 1));
-    uLongf size = uLongf(pixels.size());
-    ASSERT_EQ(uncompress(pixels.data(), &size, reinterpret_cast<const Bytef*>(png.data() + idat + 4), length), Z_OK);
-    ASSERT_EQ(size, pixels.size());
+    // The PNG: 640 x 480 8-bit RGB, each channel widened by bit replication.
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, (dir + "/000001.png").c_str()), 0) << image.message;
+    EXPECT_EQ(image.width, 640u);
+    EXPECT_EQ(image.height, 480u);
+    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLOR, unsigned(PNG_FORMAT_FLAG_COLOR));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0) << image.message;
     for (int y = 0; y < 480; y += 11) {
-        ASSERT_EQ(pixels[std::size_t(y) * 1921], 0);
         for (int x = 0; x < 640; x += 5) {
             const std::uint16_t p = fb[y * 640 + x];
-            const std::uint8_t* o = &pixels[std::size_t(y) * 1921 + 1 + std::size_t(x) * 3];
+            const std::uint8_t* o = &pixels[std::size_t(y) * 1920 + std::size_t(x) * 3];
             const int r5 = p >> 11, g6 = (p >> 5) & 63, b5 = p & 31;
             ASSERT_EQ(o[0], (r5 << 3) | (r5 >> 2));
             ASSERT_EQ(o[1], (g6 << 2) | (g6 >> 4));
