@@ -139,9 +139,12 @@ TEST(Wav, SoundStopsAtTheLargestSizeTheHeaderCanSay) {
 
 TEST(ScriptedInput, MalformedLinesNameTheirLineNumber) {
     const std::string dir = scratch_dir("script-errors");
-    struct Case { const char* text; int line; };
+    struct Case { const char* text; int line; const char* shows = ""; };
     const Case cases[] = {
         {"0 key 1 press\nbad\n", 2},
+        // A byte that is not printable is shown as \xNN; a byte-order mark counts only at the start.
+        {"0 key 1 pr\xE9ss\n", 1, "got 'pr\\xE9ss'"},
+        {"0 key 1 press\n\xEF\xBB\xBF""1 key 1 press\n", 2, "got '\\xEF\\xBB\\xBF1'"},
         {"# comment\n\n3 key 0x80 down\n", 3},
         {"1 key 57 hold\n", 1},
         {"1 mouse 320 10\n", 1},
@@ -158,10 +161,18 @@ TEST(ScriptedInput, MalformedLinesNameTheirLineNumber) {
         std::string error;
         EXPECT_FALSE(host_check_input_script(path, &error)) << c.text;
         EXPECT_NE(error.find(path + ":" + std::to_string(c.line) + ":"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.shows), std::string::npos) << error;
     }
-    write_file(dir + "/ok.txt", "# all fine\n0 key 0x39 press # space\n5 mouse 319 239 7\n2 key 1 down\n2 key 1 up\n");
-    std::string error;
-    EXPECT_TRUE(host_check_input_script(dir + "/ok.txt", &error)) << error;
+    // A UTF-8 byte-order mark and CR LF line ends are fine.
+    for (const char* start : {"", "\xEF\xBB\xBF"}) {
+        for (const char* end : {"\n", "\r\n"}) {
+            const std::string text = std::string(start) + "# all fine" + end + "0 key 0x39 press # space" + end +
+                                     "5 mouse 319 239 7" + end + "2 key 1 down" + end + "2 key 1 up" + end;
+            write_file(dir + "/ok.txt", text);
+            std::string error;
+            EXPECT_TRUE(host_check_input_script(dir + "/ok.txt", &error)) << error;
+        }
+    }
 }
 
 TEST(ScriptedInput, EventsArriveBeforeTheirFrame) {

@@ -1,6 +1,7 @@
 // demo_assets_test.cpp -- the demo folder maker: what it writes, that the editor's pictures fit
 // their places on the screen, and that it never replaces a file unless told to.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -188,10 +189,23 @@ TEST_F(DemoAssets, ExistingFilesAreKeptUnlessForced) {
     EXPECT_EQ(load_bytes("demo/DATA/SCRIPTS/Script.SCR"), (Bytes{6}));  // not ours to touch
 }
 
-TEST_F(DemoAssets, WrongUseIsRefused) {
-    EXPECT_NE(std::system((std::string(DEMO_ASSETS_BINARY) + " >/dev/null 2>&1").c_str()), 0);
-    EXPECT_NE(std::system((std::string(DEMO_ASSETS_BINARY) + " old x >/dev/null 2>&1").c_str()), 0);
+TEST_F(DemoAssets, UsageGoesToStdoutWhenAskedForAndToStderrOnWrongUse) {
+    struct Case { const char* args; int status; bool on_stdout; };
+    const Case cases[] = {
+        {"--help", 0, true}, {"-h", 0, true}, {"new x --help", 0, true},
+        {"", 2, false}, {"old x", 2, false}, {"new", 2, false}, {"new a b", 2, false},
+    };
+    for (const Case& c : cases) {
+        const int raw = std::system((std::string(DEMO_ASSETS_BINARY) + " " + c.args + " >out.txt 2>err.txt").c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.args;
+        const Bytes out_bytes = load_bytes("out.txt"), err_bytes = load_bytes("err.txt");
+        const std::string out(out_bytes.begin(), out_bytes.end()), err(err_bytes.begin(), err_bytes.end());
+        EXPECT_EQ(out.rfind("usage: demo-assets", 0) == 0, c.on_stdout) << c.args << "\n" << out;
+        EXPECT_EQ(err.rfind("usage: demo-assets", 0) == 0, !c.on_stdout) << c.args << "\n" << err;
+    }
     EXPECT_FALSE(fs::exists("x"));
+    EXPECT_FALSE(fs::exists("a"));
 }
 #endif
 }  // namespace

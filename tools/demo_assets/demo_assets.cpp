@@ -13,13 +13,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+const char kUsage[] =
+    "usage: demo-assets new DIR [--force]\n"
+    "       demo-assets showcase DIR [--force]\n"
+    "  Makes DIR/DATA/PCX (editor buttons, counter digits, NOOBJ.PCX), DIR/DATA/MUSIC/tralleri.xm\n"
+    "  and an empty DIR/DATA/SCRIPTS. Existing files are left alone unless --force is given.\n"
+    "  showcase: the same, plus the showcase's sprites and its DIR/DATA/SCRIPTS/Script.SCR.\n";
+
+// A usage error: the usage on standard error, status 2.
 int usage() {
-    std::fprintf(stderr,
-                 "usage: demo-assets new DIR [--force]\n"
-                 "       demo-assets showcase DIR [--force]\n"
-                 "  Makes DIR/DATA/PCX (editor buttons, counter digits, NOOBJ.PCX), DIR/DATA/MUSIC/tralleri.xm\n"
-                 "  and an empty DIR/DATA/SCRIPTS. Existing files are left alone unless --force is given.\n"
-                 "  showcase: the same, plus the showcase's sprites and its DIR/DATA/SCRIPTS/Script.SCR.\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -56,6 +59,13 @@ struct Maker {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Asked for: the usage on standard output, status 0.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     if (argc < 3 || (std::strcmp(argv[1], "new") != 0 && std::strcmp(argv[1], "showcase") != 0)) return usage();
     const bool showcase = std::strcmp(argv[1], "showcase") == 0;
     Maker maker;
