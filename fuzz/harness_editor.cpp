@@ -1,6 +1,7 @@
 // harness_editor.cpp -- the editor driven frame after frame by mouse and keys, with the scene's
 // invariants checked after every frame.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "core/builtin_pictures.h"
@@ -113,14 +114,12 @@ void on_present(long) {
 // Two stored scenes alike but for the time cursor, which undo and redo move to each step's time,
 // and the objects' interpolated states, which every frame writes anew.
 bool same_scene(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == b[i]) continue;
-        const bool cursor = i >= block_offset::current_time && i < block_offset::current_time + 4;
-        const bool states = i >= block_offset::object_states && i < block_offset::reserved;
-        if (!cursor && !states) return false;
-    }
-    return true;
+    if (a.size() != b.size() || a.size() < kSceneBlockBytes) return a == b;
+    const auto same = [&](std::size_t from, std::size_t to) {
+        return std::memcmp(a.data() + from, b.data() + from, to - from) == 0;
+    };
+    return same(0, block_offset::current_time) &&
+           same(block_offset::current_time + 4, block_offset::object_states) && same(block_offset::reserved, a.size());
 }
 
 // Undoing every step gives back the starting scene, and redoing them all the scene the input
@@ -165,10 +164,9 @@ std::string run_editor_input(const std::uint8_t* data, std::size_t size) {
         presentation_mode = 1;
         overlay_visible = 0;
         marks_visible = 0;
-        undo_reset_state();  // demo keeps no history
-    } else if (flags & 1) {
-        undo_start();
     }
+    // The history starts from the scene as the main loop finds it (demo keeps none).
+    undo_start();
     const std::vector<std::uint8_t> start = scene_image();
     std::string broken = drive_editor(size > 0 ? data + 1 : data, size > 0 ? (size - 1) / kEventBytes : 0, true);
     if (broken.empty()) broken = check_undo_redo(start);

@@ -264,8 +264,7 @@ void harness_reset_world(const HarnessScene& s) {
     forget_input();
     std::memset(draw_order, 0, sizeof draw_order);
     scene.current_time = scene.start_time;
-    // The history starts from this scene, as at the start of the main loop.
-    undo_start();
+    undo_reset_state();
     for (Pixel565* screen : {draw_buffer, shown_buffer, work_buffer}) {
         if (screen) std::memset(screen, 0, kScreenPixels * sizeof(Pixel565));
     }

@@ -24,8 +24,9 @@ void harness_write_file(const char* path, const std::uint8_t* data, std::size_t 
 std::vector<std::uint8_t> harness_read_file(const char* path);
 
 // The start of every run: playback stopped, the editor, effects, input and counters at their
-// start-up values, the screens black, no run's files left in the scripts folder, and `s` as the
-// scene (built in memory from the harness pictures and pre-scaled, as a load would leave it).
+// start-up values, no undo history, the screens black, no run's files left in the scripts folder,
+// and `s` as the scene (built in memory from the harness pictures and pre-scaled, as a load would
+// leave it).
 void harness_reset_world(const HarnessScene& s);
 // Removes whatever a load or save left in DATA/SCRIPTS.
 void harness_tidy_scripts_folder();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 #include "engine/engine.h"
+#include "editor/undo.h"
 #include "engine/prescale.h"
 #include "harness.h"
 #include "harness_internal.h"
@@ -60,6 +61,8 @@ std::string run_script_input(const std::uint8_t* data, std::size_t size) {
         return "a refused script changed the scene";
     }
     const bool whole = check_scene_invariants().empty();
+    // The history starts from the scene as loaded, as at the start of the main loop.
+    undo_start();
 
     // A frame at the stored clock and one at the first object's first keyframe, so interpolation
     // and drawing meet whatever the file holds.
