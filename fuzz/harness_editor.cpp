@@ -187,11 +187,19 @@ std::string drive_editor(const std::uint8_t* data, std::size_t frames, bool chec
     for (int frame = 0; broken.empty() && frame < kMaxFrames && next_event < event_count; ++frame) {
         const std::vector<const Keyframe*> before = check ? heads() : std::vector<const Keyframe*>();
         const std::int32_t count_before = scene.object_count;
+        const std::size_t undo_before = undo_step_count(), redo_before = redo_step_count();
+        const std::uint64_t revision_before = undo_revision();
         if (frame_exit_test()) break;
         run_frame();
         if (!check) continue;
         broken = check_harness_invariants();
         if (!broken.empty()) broken = "frame " + std::to_string(frame) + ": " + broken;
+        // Undo and redo put a whole copy of the scene back, every chain anew: the check below
+        // holds for the frames that made a step or none (a redo with one step to redo looks like
+        // a new step and is passed over too).
+        const bool new_step_or_none = undo_revision() == revision_before ||
+                                      (undo_step_count() == undo_before + 1 && redo_before == 0);
+        if (!new_step_or_none) continue;
         // A chain's first keyframe goes only with its object, and one object at most per frame.
         std::vector<const Keyframe*> after = heads();
         std::sort(after.begin(), after.end());
