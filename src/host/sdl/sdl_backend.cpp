@@ -1,6 +1,8 @@
 // sdl_backend.cpp -- the real-machine backend: an SDL2 window showing the emulated framebuffer,
 // keys and mouse from that window, a timer thread with absolute deadlines, SDL audio output.
 #include <SDL.h>
+#include <unistd.h>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -130,7 +132,8 @@ bool init(const HostConfig& config, std::string* error) {
     }
     window_visible = !invisible;
     const int scale = config.scale > 0 ? config.scale : fitting_scale();
-    Uint32 flags = SDL_WINDOW_SHOWN;
+    // Resizable: the picture keeps the largest whole scale that fits, centred on black.
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               640 * scale, 480 * scale, flags);
@@ -148,6 +151,8 @@ bool init(const HostConfig& config, std::string* error) {
         SDL_Quit();
         return false;
     }
+    SDL_SetWindowMinimumSize(window, 640, 480);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderSetLogicalSize(renderer, 640, 480);
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, 640, 480);
@@ -179,6 +184,44 @@ void deliver_key(int scancode, bool down) {
     for (int i = 0; i < n; ++i) host_keyboard_byte(bytes[i]);
 }
 
+// F11 and F12 belong to the window, not to the program in it (no key it reads): fullscreen on
+// and off, and the picture on screen saved as a PNG in the working folder.
+void toggle_fullscreen() {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void save_screenshot() {
+    std::string path;
+    for (int n = 1; n < 100000; ++n) {
+        char name[40];
+        std::snprintf(name, sizeof name, "screenshot-%04d.png", n);
+        if (::access(name, F_OK) != 0) {
+            path = name;
+            break;
+        }
+    }
+    char cwd[4096];
+    const std::string shown_path = (::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : std::string()) + path;
+    std::string error;
+    if (!path.empty() && write_screen_png(path, &error)) {
+        std::printf("Screenshot saved as %s\n", shown_path.c_str());
+    } else {
+        std::printf("Screenshot not saved: %s\n", path.empty() ? "no free file name" : error.c_str());
+    }
+    std::fflush(stdout);
+}
+
+bool handle_window_key(const SDL_Event& e) {
+    const SDL_Scancode code = e.key.keysym.scancode;
+    if (code != SDL_SCANCODE_F11 && code != SDL_SCANCODE_F12) return false;
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+        if (code == SDL_SCANCODE_F11) toggle_fullscreen();
+        else save_screenshot();
+    }
+    return true;
+}
+
 void pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -188,8 +231,12 @@ void pump_events() {
                 host_keyboard_byte(0x01);
                 host_keyboard_byte(0x81);
                 break;
-            case SDL_KEYDOWN: deliver_key(e.key.keysym.scancode, true); break;  // repeats are typematic makes
+            case SDL_KEYDOWN:
+                if (handle_window_key(e)) break;
+                deliver_key(e.key.keysym.scancode, true);  // repeats are typematic makes
+                break;
             case SDL_KEYUP:
+                if (handle_window_key(e)) break;
                 if (e.key.keysym.scancode == swallowed_release) {
                     swallowed_release = SDL_SCANCODE_UNKNOWN;
                     break;
