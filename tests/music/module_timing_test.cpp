@@ -2,7 +2,9 @@
 // gives it, play from a cursor, the song's end; and the fixed table kept for the soundtrack's.
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include "music/tick.h"
@@ -102,12 +104,14 @@ void follow_clock(std::int32_t cursor, const std::string& what) {
     ASSERT_EQ(music_start_position, place.position) << what;
     update_scene_clock();
     EXPECT_EQ(scene.current_time, scene.start_time + place.position_ticks) << what;
-    int worst_lag = 0, row_changes = 0;
+    int worst_lag = 0, row_changes = 0, least_step = 1000, most_step = -1000;
     for (int frame = 1; frame <= 300; ++frame) {
         const std::int32_t before = scene.current_time;
         const std::int32_t row_before = last_row;
         step_frame();
         const std::int32_t step = scene.current_time - before;
+        least_step = std::min(least_step, step);
+        most_step = std::max(most_step, step);
         EXPECT_GE(step, 0) << what << ", frame " << frame;
         EXPECT_LE(step, 3) << what << ", frame " << frame;
         const int lag = std::abs(scene.current_time - (scene.start_time + place.position_ticks + frame));
@@ -119,6 +123,8 @@ void follow_clock(std::int32_t cursor, const std::string& what) {
         }
     }
     EXPECT_LE(worst_lag, 4) << what;
+    std::printf("%s: steps %d..%d ticks a frame, at most %d ticks from the time played, %d row changes\n", what.c_str(),
+                least_step, most_step, worst_lag, row_changes);
     EXPECT_GE(row_changes, 30) << what;  // 300 frames are 4.3 s, rows last 67..120 ms
     toggle_playback();
 }
