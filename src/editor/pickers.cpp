@@ -1,5 +1,6 @@
 // pickers.cpp -- the two full-screen sprite pickers: a grid of the loaded sprites, and a grid of
-// thumbnails of DATA/PCX/*.pcx from which a new sprite is added.
+// thumbnails of the PCX and PNG pictures in DATA/PCX from which a new sprite is added.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,11 +13,15 @@
 #include "render/blitter.h"
 #include "render/pixels.h"
 #include "scene/pcx.h"
+#include "scene/picture_import.h"
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* kPickerDirectory = "DATA/PCX/";
-constexpr const char* kPickerPattern = "DATA/PCX/*.pcx";
+// Both kinds in one list; the search ignores the letter case of the extensions.
+constexpr const char* kPickerPatterns[] = {"DATA/PCX/*.pcx", "DATA/PCX/*.png"};
 constexpr int kFlashFrames = 35;  // half a second of red outline after a refused addition
 
 void clear_screen_buffer(Pixel565* buffer) {
@@ -35,6 +40,33 @@ void store_file_name(std::int32_t k, const char* found) {
         ++n;
     }
     std::memset(entry + prefix + n, 0, sizeof file_names[k] - prefix - n);
+}
+
+// The pictures of the directory, PCX and PNG together in name order.
+std::vector<std::string> list_pictures() {
+    std::vector<std::string> names;
+    for (const char* pattern : kPickerPatterns) {
+        DosFind find;
+        for (bool found = dos_findfirst(pattern, 0, &find); found; found = dos_findnext(&find)) names.push_back(find.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A picked PNG becomes its PCX beside it (converted once), which is then added as if the author
+// had picked that. The path to add goes to *picture; false, with the reason printed, on failure.
+bool picture_to_add(const char* picked, std::string* picture) {
+    if (!has_png_extension(picked)) {
+        *picture = picked;
+        return true;
+    }
+    if (!import_png(picked, kPickerDirectory, picture)) return false;
+    if (picture->size() >= std::size_t(kNameBytes)) {
+        con_printf("The name %s is longer than a sprite name (%d bytes)\n", picture->c_str(), kNameBytes - 1);
+        return false;
+    }
+    con_printf("Picture %s is added as %s\n", picked, picture->c_str());
+    return true;
 }
 
 struct PickerResult {
@@ -92,39 +124,26 @@ void draw_sprite_grid(std::int32_t first) {
 void build_file_page(Pixel565* target) {
     Pixel565* thumbnail = static_cast<Pixel565*>(std::calloc(kPickerCell * kPickerCell, sizeof(Pixel565)));
     clear_screen_buffer(target);
-    DosFind find;
-    bool found = dos_findfirst(kPickerPattern, 0, &find);
-    std::int32_t k = 0;
+    const std::vector<std::string> pictures = list_pictures();
     // The listing stops at the table's 1000 names.
-    while (found && k < file_page_start && k < kMaxFileNames) {
-        store_file_name(k, find.name);
-        k += 1;
-        found = dos_findnext(&find);
-    }
-    std::int32_t column = 0, row = 0;
-    while (found && row < kPickerRows && k < kMaxFileNames) {
-        store_file_name(k, find.name);
-        if (thumbnail != nullptr && target != nullptr) {
-            load_pcx(file_names[k], thumbnail, kPickerCell, kPickerCell);
-            for (int y = 0; y < kPickerCell; ++y) {
-                std::memcpy(target + (kPickerCell * row + y) * kScreenW + kPickerCell * column,
-                            thumbnail + y * kPickerCell, sizeof(Pixel565) * kPickerCell);
-            }
+    const std::int32_t count = std::int32_t(std::min<std::size_t>(pictures.size(), kMaxFileNames));
+    for (std::int32_t k = 0; k < count; ++k) store_file_name(k, pictures[std::size_t(k)].c_str());
+    // Only the page on screen is decoded.
+    for (std::int32_t cell = 0; cell < kPickerPage && file_page_start + cell < count; ++cell) {
+        if (thumbnail == nullptr || target == nullptr) break;
+        const char* path = file_names[file_page_start + cell];
+        if (has_png_extension(path)) {
+            load_png_at(path, thumbnail, kPickerCell, kPickerCell);
+        } else {
+            load_pcx(path, thumbnail, kPickerCell, kPickerCell);
         }
-        k += 1;
-        column += 1;
-        if (column == kPickerColumns) {
-            column = 0;
-            row += 1;
+        const std::int32_t column = cell % kPickerColumns, row = cell / kPickerColumns;
+        for (int y = 0; y < kPickerCell; ++y) {
+            std::memcpy(target + (kPickerCell * row + y) * kScreenW + kPickerCell * column,
+                        thumbnail + y * kPickerCell, sizeof(Pixel565) * kPickerCell);
         }
-        found = dos_findnext(&find);
     }
-    while (found && k < kMaxFileNames) {
-        store_file_name(k, find.name);
-        k += 1;
-        found = dos_findnext(&find);
-    }
-    file_count = k;
+    file_count = count;
     std::free(thumbnail);
 }
 
@@ -155,8 +174,9 @@ void add_sprite_from_directory() {
         } else {
             // The whole picture is decoded before anything changes: a damaged file (cut short,
             // a bad header, too large) is refused like any other, and the table keeps its size.
+            std::string path;
             Image picture;
-            if (!load_image_natural(name, &picture)) {
+            if (!picture_to_add(name, &path) || !load_image_natural(path.c_str(), &picture)) {
                 con_printf("No usable picture in %s: not added\n", name);
                 refused_flash_frames = kFlashFrames;
             } else {
@@ -164,7 +184,8 @@ void add_sprite_from_directory() {
                 // the picture of a sprite whose addition was undone: that one is freed first.
                 SpriteImage& sprite = scene.sprites[q];
                 std::free(sprite.pixels);
-                std::memcpy(sprite.name, name, kNameBytes);
+                std::memset(sprite.name, 0, kNameBytes);
+                std::memcpy(sprite.name, path.c_str(), path.size());
                 sprite.width = picture.width;
                 sprite.height = picture.height;
                 sprite.pixels = picture.pixels;

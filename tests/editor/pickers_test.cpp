@@ -11,7 +11,9 @@
 #include "host/host.h"
 #include "platform/input.h"
 #include "render/effects.h"
+#include "scene/png_reader.h"
 #include "support/editor_support.h"
+#include "support/png_support.h"
 
 using namespace editor_test;
 
@@ -75,6 +77,16 @@ TEST_F(Pickers, ThePickerRunsTheEditorKeysAndClearsTheScreenOnItsWayOut) {
     EXPECT_EQ(trail_on, 1);
     EXPECT_EQ(framebuffer[12345], 0);
     EXPECT_EQ(shown_buffer[777], 0);
+}
+
+std::vector<std::uint8_t> noise_rgba(int w, int h) {
+    std::vector<std::uint8_t> v;
+    unsigned state = 12345;
+    for (int i = 0; i < w * h; ++i) {
+        state = state * 1103515245u + 12345u;
+        v.insert(v.end(), {std::uint8_t(state >> 24), std::uint8_t(state >> 16), std::uint8_t(state >> 8), 255});
+    }
+    return v;
 }
 
 std::uint32_t rgb_of(int i) { return 0x101010u * static_cast<std::uint32_t>(i + 2); }
@@ -141,13 +153,25 @@ TEST_F(Pickers, ADamagedPictureIsRefusedAndNothingIsAdded) {
         {"pcx cut inside its pixels", "DATA/PCX/cut.pcx", 128 + 40, "ends inside scan line"},
         {"pcx cut inside its header", "DATA/PCX/cut.pcx", 60, "shorter than a PCX header"},
         {"pcx over the size limits", "DATA/PCX/huge.pcx", -1, "too large"},
+        {"png cut inside its pixels", "DATA/PCX/cut.png", 200, "Damaged picture"},
+        {"png cut inside its header", "DATA/PCX/cut.png", 20, "Damaged picture"},
+        {"png that is no PNG", "DATA/PCX/text.PNG", -2, "not a PNG file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDirectory dir("editor_add_damaged");
-        write_solid_pcx(c.file, 30, 20, 0x336699);
-        std::filesystem::resize_file(c.file, c.keep_bytes >= 0 ? std::uintmax_t(c.keep_bytes) : 128);
-        if (c.keep_bytes < 0) {
+        if (has_png_extension(c.file.c_str())) {
+            std::filesystem::create_directories("DATA/PCX");
+            ASSERT_TRUE(png_test::write_rgba_png(c.file, 30, 20, noise_rgba(30, 20), 0));
+        } else {
+            write_solid_pcx(c.file, 30, 20, 0x336699);
+        }
+        if (c.keep_bytes == -2) {
+            std::ofstream(c.file) << "a note, not a picture";
+        } else {
+            std::filesystem::resize_file(c.file, c.keep_bytes >= 0 ? std::uintmax_t(c.keep_bytes) : 128);
+        }
+        if (c.keep_bytes == -1) {
             std::fstream f(c.file, std::ios::in | std::ios::out | std::ios::binary);
             f.seekp(8);
             const char wide[2] = {char(0xFF), char(0x7F)};  // Xmax 32767
@@ -164,7 +188,44 @@ TEST_F(Pickers, ADamagedPictureIsRefusedAndNothingIsAdded) {
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_NE(text.find("not added"), std::string::npos) << text;
         EXPECT_GT(refused_flash_frames, 0) << "the refusal shows as a red frame";
+        const std::set<std::string> before = {c.file.substr(c.file.rfind('/') + 1)};
+        std::set<std::string> after;
+        for (const auto& e : std::filesystem::directory_iterator("DATA/PCX")) after.insert(e.path().filename().string());
+        EXPECT_EQ(after, before) << "no file is made from a damaged picture";
     }
+}
+
+// PNG and PCX pictures share one list in name order whatever the case of their extensions;
+// a picked PNG is converted beside it and that PCX is added as if it had been picked.
+TEST_F(Pickers, APickedPngIsConvertedOnceAndAddedAsItsPcx) {
+    ScratchDirectory dir("editor_add_png");
+    write_solid_pcx("DATA/PCX/a.pcx", 4, 4, 0x00FF00);
+    write_solid_pcx("DATA/PCX/c.PCX", 4, 4, 0x0000FF);
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < 9 * 5; ++i) rgba.insert(rgba.end(), {255, 0, 0, std::uint8_t(i == 0 ? 0 : 255)});
+    ASSERT_TRUE(png_test::write_rgba_png("DATA/PCX/b.png", 9, 5, rgba));
+    ASSERT_TRUE(png_test::write_rgba_png("DATA/PCX/d.PNG", 2, 2, noise_rgba(2, 2)));
+    file_page_start = 0;
+    build_file_page(work_buffer);
+    ASSERT_EQ(file_count, 4);
+    const char* order[] = {"DATA/PCX/a.pcx", "DATA/PCX/b.png", "DATA/PCX/c.PCX", "DATA/PCX/d.PNG"};
+    for (int k = 0; k < 4; ++k) EXPECT_STREQ(file_names[k], order[k]);
+    EXPECT_EQ(cell_centre(work_buffer, 1), 0xF800) << "the PNG's thumbnail";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first pick" : "picked again");
+        press_cell(1);
+        add_sprite_from_directory();
+        ASSERT_EQ(scene.sprite_count, 2 + round);
+        const SpriteImage& s = scene.sprites[1 + round];
+        EXPECT_STREQ(s.name, "DATA/PCX/b.pcx");
+        EXPECT_EQ(s.width, 9);
+        EXPECT_EQ(s.height, 5);
+        EXPECT_EQ(s.pixels[0], 0) << "a transparent pixel stays transparent";
+        EXPECT_EQ(s.pixels[9 * 5 - 1], 0xF800);
+    }
+    EXPECT_FALSE(std::filesystem::exists("DATA/PCX/b-1.pcx")) << "the same picture is converted once";
+    EXPECT_TRUE(std::filesystem::exists("DATA/PCX/b.png")) << "the PNG stays";
 }
 
 TEST_F(Pickers, AFullSpriteTableRefusesTheAdditionVisibly) {

@@ -11,6 +11,7 @@
 #include "core/builtin_pictures.h"
 #include "host/host.h"
 #include "scene/pcx.h"
+#include "support/png_support.h"
 #include "support/scene_support.h"
 
 namespace {
@@ -187,6 +188,44 @@ TEST_F(DemoAssets, ExistingFilesAreKeptUnlessForced) {
     EXPECT_TRUE(load_bytes("demo/DATA/PCX/play.PCX") == original);
     EXPECT_TRUE(load_bytes("demo/DATA/MUSIC/tralleri.xm") == song);
     EXPECT_EQ(load_bytes("demo/DATA/SCRIPTS/Script.SCR"), (Bytes{6}));  // not ours to touch
+}
+
+// `import FILE... DIR`: each PNG converted as the picker would, a line per file, status 1 when a
+// file is no readable picture (the good ones are converted all the same).
+TEST_F(DemoAssets, ImportConvertsABatchOfPngsAndReportsEachFile) {
+    fs::create_directories("art");
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < 12; ++i) rgba.insert(rgba.end(), {0, 0, 255, std::uint8_t(i < 6 ? 255 : 0)});
+    ASSERT_TRUE(png_test::write_rgba_png("art/ship.png", 4, 3, rgba));
+    ASSERT_TRUE(png_test::write_rgba_png("art/Sky.PNG", 2, 6, rgba));
+    save_bytes("art/notes.png", {'n', 'o'});
+    auto import = [](const std::string& args) {
+        const int raw = std::system((std::string(DEMO_ASSETS_BINARY) + " import " + args + " >out.txt 2>err.txt").c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    struct Case { const char* what; std::string args; int status; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"two good pictures", "art/ship.png art/Sky.PNG out", 0,
+         {"converted art/ship.png -> out/ship.pcx", "converted art/Sky.PNG -> out/Sky.pcx"}},
+        {"the same again, and a bad one", "art/ship.png art/notes.png out/", 1,
+         {"kept      out/ship.pcx (already holds art/ship.png)", "failed    art/notes.png: not a readable picture"}},
+        {"a missing file", "art/gone.png out", 1, {"failed    art/gone.png: not a readable picture"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(import(c.args), c.status);
+        const Bytes out = load_bytes("out.txt");
+        const std::string text(out.begin(), out.end());
+        for (const std::string& line : c.lines) EXPECT_NE(text.find(line + "\n"), std::string::npos) << text;
+    }
+    Image ship;
+    ASSERT_TRUE(load_image_natural("out/ship.pcx", &ship));
+    loaded_["ship"] = ship;
+    ASSERT_EQ(ship.width, 4);
+    EXPECT_EQ(ship.pixels[0], 0x001F);
+    EXPECT_EQ(ship.pixels[11], 0) << "transparent";
+    EXPECT_EQ(fs::exists("out/notes.pcx"), false);
+    EXPECT_NE(import("out"), 0) << "a folder alone is wrong use";
 }
 
 TEST_F(DemoAssets, UsageGoesToStdoutWhenAskedForAndToStderrOnWrongUse) {

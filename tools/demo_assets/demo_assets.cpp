@@ -1,13 +1,16 @@
 // demo_assets.cpp -- `demo-assets new DIR [--force]`: a fresh demo folder with the editor's
-// pictures, the empty-sprite picture, the soundtrack and empty script and music folders.
+// pictures, the empty-sprite picture, the soundtrack and empty script and music folders;
+// `demo-assets import FILE... DIR`: PNG pictures converted to PCX as the sprite picker does.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 #include "lib/editor_art.h"
 #include "lib/pcx_writer.h"
 #include "lib/soundtrack.h"
+#include "scene/picture_import.h"
 #include "showcase.h"
 
 namespace fs = std::filesystem;
@@ -16,9 +19,12 @@ namespace {
 const char kUsage[] =
     "usage: demo-assets new DIR [--force]\n"
     "       demo-assets showcase DIR [--force]\n"
+    "       demo-assets import FILE... DIR\n"
     "  Makes DIR/DATA/PCX (editor buttons, counter digits, NOOBJ.PCX), DIR/DATA/MUSIC/tralleri.xm\n"
     "  and an empty DIR/DATA/SCRIPTS. Existing files are left alone unless --force is given.\n"
-    "  showcase: the same, plus the showcase's sprites and its DIR/DATA/SCRIPTS/Script.SCR.\n";
+    "  showcase: the same, plus the showcase's sprites and its DIR/DATA/SCRIPTS/Script.SCR.\n"
+    "  import: converts each PNG FILE into a 24-bit PCX in DIR, as the editor's sprite picker does\n"
+    "  (NAME.pcx, or NAME-1.pcx, NAME-2.pcx, ... when a different file has the name).\n";
 
 // A usage error: the usage on standard error, status 2.
 int usage() {
@@ -56,6 +62,31 @@ struct Maker {
         }
     }
 };
+
+// `import FILE... DIR`: a line per file; status 1 when any file is not a readable picture.
+int import_pictures(const std::vector<std::string>& files, const std::string& dir) {
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error) {
+        std::fprintf(stderr, "demo-assets: cannot make %s: %s\n", dir.c_str(), error.message().c_str());
+        return 1;
+    }
+    const std::string directory = dir.back() == '/' ? dir : dir + "/";
+    int failed = 0;
+    for (const std::string& file : files) {
+        std::string pcx;
+        bool wrote = false;
+        if (!import_png(file.c_str(), directory, &pcx, &wrote)) {
+            std::printf("failed    %s: not a readable picture\n", file.c_str());
+            ++failed;
+        } else if (wrote) {
+            std::printf("converted %s -> %s\n", file.c_str(), pcx.c_str());
+        } else {
+            std::printf("kept      %s (already holds %s)\n", pcx.c_str(), file.c_str());
+        }
+    }
+    return failed ? 1 : 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +96,10 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "import") == 0) {
+        if (argc < 4) return usage();
+        return import_pictures(std::vector<std::string>(argv + 2, argv + argc - 1), argv[argc - 1]);
     }
     if (argc < 3 || (std::strcmp(argv[1], "new") != 0 && std::strcmp(argv[1], "showcase") != 0)) return usage();
     const bool showcase = std::strcmp(argv[1], "showcase") == 0;
