@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "core/builtin_pictures.h"
 #include "core/screen.h"
+#include "engine/picture_watch.h"
 #include "engine/prescale.h"
 #include "editor/editor.h"
 #include "editor/autosave.h"
@@ -127,6 +128,7 @@ void run_frame() {
     swap_draw_and_shown();
     poll_mouse();
     update_scene_clock();
+    watch_pictures();
     interpolate_objects(scene.current_time);
 
     const std::int32_t count = scene.object_count;

@@ -47,22 +47,28 @@ void prescale_sprites() {
             static_cast<std::int64_t>(tw) * th > kMaxPrescalePixels) {
             continue;
         }
-        auto* fresh = static_cast<Pixel565*>(
-            std::calloc(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th), sizeof(Pixel565)));
+        Pixel565* fresh = resample_picture(sprite, tw, th, draw_buffer);
         if (fresh == nullptr) continue;
-        if (tw <= kScreenW && th <= kScreenH && draw_buffer != nullptr) {
-            std::memset(draw_buffer, 0, kScreenPixels * sizeof(Pixel565));
-            blit_sprite(draw_buffer, 0, 0, tw - 1, th - 1, sprite, 63);
-            for (std::int32_t j = 0; j < th; ++j)
-                std::memcpy(fresh + j * tw, draw_buffer + j * kScreenW, static_cast<std::size_t>(tw) * sizeof(Pixel565));
-        } else {
-            // Larger than the screen: the same drawing onto a canvas of the target size, which
-            // agrees with the screen-sized drawing wherever both exist.
-            blit_box(fresh, tw, th, 0, 0, tw - 1, th - 1, sprite, 63);
-        }
         std::free(sprite.pixels);
         sprite.pixels = fresh;
         sprite.width = tw;
         sprite.height = th;
     }
+}
+
+Pixel565* resample_picture(const Image& picture, std::int32_t width, std::int32_t height, Pixel565* screen) {
+    auto* fresh = static_cast<Pixel565*>(
+        std::calloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), sizeof(Pixel565)));
+    if (fresh == nullptr) return nullptr;
+    if (width <= kScreenW && height <= kScreenH && screen != nullptr) {
+        std::memset(screen, 0, kScreenPixels * sizeof(Pixel565));
+        blit_sprite(screen, 0, 0, width - 1, height - 1, picture, 63);
+        for (std::int32_t j = 0; j < height; ++j)
+            std::memcpy(fresh + j * width, screen + j * kScreenW, static_cast<std::size_t>(width) * sizeof(Pixel565));
+    } else {
+        // Larger than the screen: the same drawing onto a canvas of the target size, which
+        // agrees with the screen-sized drawing wherever both exist.
+        blit_box(fresh, width, height, 0, 0, width - 1, height - 1, picture, 63);
+    }
+    return fresh;
 }

@@ -156,6 +156,9 @@ bool dos_rename(const char* from, const char* to);         // 56h: replaces an e
 bool dos_delete(const char* path);                         // 41h
 bool dos_mkdir(const char* path);                          // 39h; true if it exists already
 bool dos_exists(const char* path);
+// When the file last changed (nanoseconds since the epoch) and its size, as 5700h gives a file's
+// date and time; false when there is no such file.
+bool dos_file_stamp(const char* path, std::int64_t* modified_ns, std::int64_t* size);
 // The real host path a DOS name resolves to (for messages); the name itself when nothing matches.
 std::string dos_resolve(const char* path);
 

@@ -177,6 +177,14 @@ bool dos_mkdir(const char* path) {
 
 bool dos_exists(const char* path) { return exists(resolve(path)); }
 
+bool dos_file_stamp(const char* path, std::int64_t* modified_ns, std::int64_t* size) {
+    struct stat st;
+    if (::stat(resolve(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *modified_ns = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    *size = std::int64_t(st.st_size);
+    return true;
+}
+
 bool dos_findfirst(const char* pattern, int attributes, DosFind* find) {
     (void)attributes;  // ordinary files only: directories and others are never listed
     find->entries.clear();
