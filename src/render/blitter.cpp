@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+#include "core/screen.h"
+#include "render/block_average.h"
 #include "render/pixels.h"
 #include "render/row_kernels.h"
 
@@ -123,6 +126,32 @@ void block_of(float f, float step, std::int32_t size, std::int32_t& first, std::
     if (last < first || last >= size) last = first;
 }
 
+// One output row of the reducing path, pixel by pixel: for blocks too large for the table rows.
+void reduce_row_plain(Pixel565* dst, const Image& image, std::int32_t r0, std::int32_t r1, const std::int32_t* c0,
+                      const std::int32_t* c1, int n, int level) {
+    const std::int32_t w = image.width;
+    for (int i = 0; i < n; ++i) {
+        // Sums are held in 64 bits so that very large blocks cannot overflow.
+        std::int64_t count = 0, sr = 0, sg = 0, sb = 0;
+        for (std::int32_t r = r0; r <= r1; ++r) {
+            const Pixel565* src = image.pixels + static_cast<std::int64_t>(r) * w;
+            for (std::int32_t c = c0[i]; c <= c1[i]; ++c) {
+                const Pixel565 p = src[c];
+                if (p == 0) continue;
+                ++count;
+                sr += p & 0xF800;
+                sg += p & 0x07E0;
+                sb += p & 0x001F;
+            }
+        }
+        if (count == 0) continue;
+        const Pixel565 a = static_cast<Pixel565>(((sr / count) & 0xF800) + ((sg / count) & 0x07E0) +
+                                                 ((sb / count) & 0x001F));
+        if (a == 0) continue;  // an average that comes out black is the transparent key
+        dst[i] = level == 63 ? a : blend_pixel(a, dst[i], level);
+    }
+}
+
 void reduce_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_t Y0, std::int64_t Y1,
                  const Image& image, int level, float xstep, float ystep) {
     const std::int64_t xa = std::max<std::int64_t>(X0, 0), xb = std::min<std::int64_t>(X1, cv.width - 1);
@@ -132,39 +161,42 @@ void reduce_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_
     const std::int32_t w = image.width, h = image.height;
 
     // Columns: fx restarts at 0 on every row, so each on-screen column's block is fixed.
-    std::int32_t* c0 = new std::int32_t[n];
-    std::int32_t* c1 = new std::int32_t[n];
+    std::vector<std::int32_t> c0(n), c1(n);
     float fx = advance(0.0f, xstep, xa - X0);
     for (int i = 0; i < n; ++i, fx = fx + xstep) block_of(fx, xstep, w, c0[i], c1[i]);
+    const std::int32_t first = *std::min_element(c0.begin(), c0.end());
+    const std::int32_t last = *std::max_element(c1.begin(), c1.end());
+    const std::int32_t columns = last - first + 1;
+    std::int32_t widest = 1;
+    // Blocks as ranges of the column totals: block i is totals[ends[i]] - totals[starts[i]].
+    std::vector<std::int32_t> starts(n), ends(n);
+    for (int i = 0; i < n; ++i) {
+        widest = std::max(widest, c1[i] - c0[i] + 1);
+        starts[i] = c0[i] - first;
+        ends[i] = c1[i] - first + 1;
+    }
+    std::vector<std::uint32_t> totals_rg(static_cast<std::size_t>(columns) + 1 + kAverageTotalsSlack);
+    std::vector<std::uint32_t> totals_bn(totals_rg.size());
+    std::vector<Pixel565> averages(n);
+    std::vector<const Pixel565*> rows;
 
     float fy = advance(0.0f, ystep, ya - Y0);
     for (std::int64_t y = ya; y <= yb; ++y, fy = fy + ystep) {
         std::int32_t r0, r1;
         block_of(fy, ystep, h, r0, r1);
         Pixel565* dst = cv.pixels + y * cv.width + xa;
-        for (int i = 0; i < n; ++i) {
-            // Sums are held in 64 bits so that very large blocks cannot overflow.
-            std::int64_t count = 0, sr = 0, sg = 0, sb = 0;
-            for (std::int32_t r = r0; r <= r1; ++r) {
-                const Pixel565* src = image.pixels + static_cast<std::int64_t>(r) * w;
-                for (std::int32_t c = c0[i]; c <= c1[i]; ++c) {
-                    const Pixel565 p = src[c];
-                    if (p == 0) continue;
-                    ++count;
-                    sr += p & 0xF800;
-                    sg += p & 0x07E0;
-                    sb += p & 0x001F;
-                }
-            }
-            if (count == 0) continue;
-            const Pixel565 a = static_cast<Pixel565>(((sr / count) & 0xF800) + ((sg / count) & 0x07E0) +
-                                                     ((sb / count) & 0x001F));
-            if (a == 0) continue;  // an average that comes out black is the transparent key
-            dst[i] = level == 63 ? a : blend_pixel(a, dst[i], level);
+        const std::int64_t height = std::int64_t{r1} - r0 + 1;
+        if (height * widest > kAverageMaxCount) {
+            reduce_row_plain(dst, image, r0, r1, c0.data(), c1.data(), n, level);
+            continue;
         }
+        rows.clear();
+        for (std::int32_t r = r0; r <= r1; ++r) rows.push_back(image.pixels + static_cast<std::int64_t>(r) * w + first);
+        block_column_totals(rows.data(), static_cast<std::int32_t>(rows.size()), columns, totals_rg.data(),
+                            totals_bn.data());
+        block_averages(totals_rg.data(), totals_bn.data(), starts.data(), ends.data(), n, averages.data());
+        row_kernels::draw_row(dst, averages.data(), n, level);
     }
-    delete[] c0;
-    delete[] c1;
 }
 
 }  // namespace
@@ -200,11 +232,11 @@ std::int64_t through_camera(std::int32_t v, std::int32_t centre, std::int32_t pa
 
 void blit_sprite(Pixel565* buffer, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                  const Image& image, std::int32_t level) {
-    if (x0 >= 320 || x1 < 0 || y0 >= 240 || y1 < 0 || level <= 0) return;
+    if (x0 >= kScreenW || x1 < 0 || y0 >= kScreenH || y1 < 0 || level <= 0) return;
     if (frame_zoom == 0) frame_zoom = 1;
-    const std::int64_t X0 = through_camera(x0, 160, frame_pan_x, frame_zoom);
-    const std::int64_t X1 = through_camera(x1, 160, frame_pan_x, frame_zoom);
-    const std::int64_t Y0 = through_camera(y0, 120, frame_pan_y, frame_zoom);
-    const std::int64_t Y1 = through_camera(y1, 120, frame_pan_y, frame_zoom);
-    blit_box(buffer, 320, 240, X0, Y0, X1, Y1, image, level);
+    const std::int64_t X0 = through_camera(x0, kScreenW / 2, frame_pan_x, frame_zoom);
+    const std::int64_t X1 = through_camera(x1, kScreenW / 2, frame_pan_x, frame_zoom);
+    const std::int64_t Y0 = through_camera(y0, kScreenH / 2, frame_pan_y, frame_zoom);
+    const std::int64_t Y1 = through_camera(y1, kScreenH / 2, frame_pan_y, frame_zoom);
+    blit_box(buffer, kScreenW, kScreenH, X0, Y0, X1, Y1, image, level);
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "core/screen.h"
 #include "core/tick_counters.h"
 #include "render/blitter.h"
@@ -32,24 +35,39 @@ void trail_pass(const Pixel565* previous, const Pixel565* current, Pixel565* out
     for (int i = 0; i < kScreenPixels; ++i) out[i] = static_cast<Pixel565>(half(previous[i]) + half(current[i]));
 }
 
+namespace {
+// One row of out[x] = half(row[x + a]) + half(row[x + b]), every sample held within the row (past
+// either end the end pixel repeats). The stretch where both samples fall inside runs eight pixels
+// at a time.
+void mix_shifted_row(const Pixel565* row, Pixel565* out, std::int32_t a, std::int32_t b) {
+    auto at = [row](std::int32_t x) { return row[std::clamp(x, 0, kScreenW - 1)]; };
+    const std::int32_t inside_from = std::clamp(std::max(-a, -b), 0, kScreenW);
+    const std::int32_t inside_to = std::clamp(std::min(kScreenW - a, kScreenW - b), inside_from, kScreenW);
+    std::int32_t x = 0;
+    for (; x < inside_from; ++x) out[x] = static_cast<Pixel565>(half(at(x + a)) + half(at(x + b)));
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi16(0x7BEF);
+    for (; x + 8 <= inside_to; x += 8) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + a));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + b));
+        const __m128i sum = _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(pa, 1), mask), _mm_and_si128(_mm_srli_epi16(pb, 1), mask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), sum);
+    }
+#endif
+    for (; x < inside_to; ++x) out[x] = static_cast<Pixel565>(half(row[x + a]) + half(row[x + b]));
+    for (; x < kScreenW; ++x) out[x] = static_cast<Pixel565>(half(at(x + a)) + half(at(x + b)));
+}
+}  // namespace
+
 void echo_pass(const Pixel565* source, Pixel565* out, std::int32_t mode) {
     const std::int32_t turn =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(quarter_ticks.load()) * 27u);
     const std::int32_t d = static_cast<std::int32_t>(5.0 + std::sin(turn * 0.0174) * 5.0);
-    for (int y = 0; y < kScreenH; ++y) {
-        const Pixel565* s = source + y * kScreenW;
-        Pixel565* o = out + y * kScreenW;
-        // Samples never leave their row: past either end the end pixel repeats.
-        for (int x = 0; x < kScreenW; ++x) {
-            const Pixel565 right = s[std::min(x + d, kScreenW - 1)];
-            const Pixel565 left = s[std::max(x - d, 0)];
-            switch (mode) {
-                case 1: o[x] = static_cast<Pixel565>(half(s[x]) + half(right)); break;
-                case 2: o[x] = static_cast<Pixel565>(half(s[x]) + half(left)); break;
-                default: o[x] = static_cast<Pixel565>(half(left) + half(right)); break;
-            }
-        }
-    }
+    // Mode 1 mixes each pixel with the one d to its right, mode 2 with the one d to its left, any
+    // other mode the pixels d to either side.
+    const std::int32_t a = mode == 1 || mode == 2 ? 0 : -d;
+    const std::int32_t b = mode == 2 ? -d : d;
+    for (int y = 0; y < kScreenH; ++y) mix_shifted_row(source + y * kScreenW, out + y * kScreenW, a, b);
 }
 
 namespace {

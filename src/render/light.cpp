@@ -4,10 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include "core/screen.h"
 #include "core/tick_counters.h"
 #include "render/pixels.h"
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LIGHT_AVX2 1
+#endif
 
-std::uint8_t light_map[256 * 256];
+bool light_vector = true;
+
+std::uint8_t light_map[256 * 256 + 3];
 std::uint8_t intensity[65536];
 
 void light_setup() {
@@ -36,56 +43,161 @@ LightPosition light_at(std::int32_t t, std::int32_t xrate, std::int32_t yrate) {
 }
 }  // namespace
 
+namespace {
+
+struct LightRow {
+    std::int32_t* above;  // brightness of the source rows y - 1, y, y + 1
+    std::int32_t* here;
+    std::int32_t* below;
+    const Pixel565* source;     // source row y
+    Pixel565* out;              // output row y
+    LightPosition blue, green, red;
+    std::int32_t level;
+};
+
+// Brightness of one source row, as the intensity table gives it.
+void load_brightness_plain(std::int32_t* dst, const Pixel565* src, std::int32_t from) {
+    for (std::int32_t x = from; x < kScreenW; ++x) dst[x] = intensity[src[x]];
+}
+
+// Pixels [from, to) of one row, through the tables.
+void light_pixels_plain(const LightRow& row, std::int32_t y, std::int32_t from, std::int32_t to) {
+    const std::uint16_t* br = blend_red + (row.level << 12);
+    const std::uint16_t* bg = blend_green + (row.level << 12);
+    const std::uint16_t* bb = blend_blue + (row.level << 12);
+    // u = (x - lx) + sx and v = (y - 1 - ly) + sy for each light.
+    const std::int32_t vb = y - 1 - row.blue.y, vg = y - 1 - row.green.y, vr = y - 1 - row.red.y;
+    for (std::int32_t x = from; x < to; ++x) {
+        const std::int32_t sx = row.here[x - 1] - row.here[x + 1] + 127;
+        const std::int32_t sy = row.above[x] - row.below[x] + 127;
+        auto spot = [&](std::int32_t lx, std::int32_t vrow) -> std::int32_t {
+            const std::uint32_t u = static_cast<std::uint32_t>(x - lx + sx);
+            const std::uint32_t v = static_cast<std::uint32_t>(vrow + sy);
+            // Entry 0 (a corner, far outside the spot) is 0: out-of-range positions read it,
+            // which keeps the loop free of unpredictable branches.
+            const std::uint32_t at = (u | v) < 256u ? (u << 8) + v : 0u;
+            return light_map[at];
+        };
+        const std::int32_t lb = spot(row.blue.x, vb) >> 3;
+        const std::int32_t lg = spot(row.green.x, vg) >> 2;
+        const std::int32_t lr = spot(row.red.x, vr) >> 3;
+        const Pixel565 p = row.source[x];
+        row.out[x] = static_cast<Pixel565>(br[(lr << 6) + (p >> 11)] + bg[(lg << 6) + ((p >> 5) & 63)] +
+                                           bb[(lb << 6) + (p & 31)]);
+    }
+}
+
+#if LIGHT_AVX2
+bool have_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// The brightness table's sum, (8 blue + 4 green + 8 red) / 6, sixteen pixels at a time: the sum
+// is at most 748, where the high half of sum x 10,923 is the quotient by 6 (the light tests run
+// every pixel value through both).
+__attribute__((target("avx2"))) std::int32_t load_brightness_avx2(std::int32_t* dst, const Pixel565* src) {
+    const __m256i m6 = _mm256_set1_epi16(63), m5 = _mm256_set1_epi16(31), sixth = _mm256_set1_epi16(10923);
+    std::int32_t x = 0;
+    for (; x + 16 <= kScreenW; x += 16) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        const __m256i blue = _mm256_slli_epi16(_mm256_and_si256(p, m5), 3);
+        const __m256i green = _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(p, 5), m6), 2);
+        const __m256i red = _mm256_slli_epi16(_mm256_srli_epi16(p, 11), 3);
+        const __m256i b = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(blue, green), red), sixth);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_cvtepu16_epi32(_mm256_castsi256_si128(b)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 8), _mm256_cvtepu16_epi32(_mm256_extracti128_si256(b, 1)));
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) inline __m256i load8(const std::int32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// One light's spot value for eight pixels: u = x - lx + sx, v = vrow + sy, 0 off the spot.
+__attribute__((target("avx2"))) inline __m256i spot8(__m256i xs, __m256i sx, __m256i sy, std::int32_t lx,
+                                                     std::int32_t vrow) {
+    const __m256i u = _mm256_add_epi32(_mm256_sub_epi32(xs, _mm256_set1_epi32(lx)), sx);
+    const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(vrow), sy);
+    const __m256i inside = _mm256_cmpeq_epi32(_mm256_srli_epi32(_mm256_or_si256(u, v), 8), _mm256_setzero_si256());
+    const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_slli_epi32(u, 8), v), inside);
+    const __m256i four = _mm256_i32gather_epi32(reinterpret_cast<const int*>(light_map), at, 1);
+    return _mm256_and_si256(four, _mm256_set1_epi32(0xFF));
+}
+
+// A blend table entry's value, ((63 - k) d + k s) / 63, for channel values below 64.
+__attribute__((target("avx2"))) inline __m256i mix8(__m256i s, __m256i d, __m256i k, __m256i rest) {
+    // Every product is below 2^16, so the 16-bit multiply of each lane's low half is the whole product.
+    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi16(s, k), _mm256_mullo_epi16(d, rest));
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 6)), _mm256_set1_epi32(1)), 6);
+}
+
+__attribute__((target("avx2"))) std::int32_t light_pixels_avx2(const LightRow& row, std::int32_t y) {
+    const std::int32_t vb = y - 1 - row.blue.y, vg = y - 1 - row.green.y, vr = y - 1 - row.red.y;
+    const __m256i bias = _mm256_set1_epi32(127), m6 = _mm256_set1_epi32(63), m5 = _mm256_set1_epi32(31);
+    const __m256i k = _mm256_set1_epi32(row.level), rest = _mm256_set1_epi32(63 - row.level);
+    __m256i xs = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+    std::int32_t x = 1;
+    for (; x + 8 <= kScreenW - 1; x += 8, xs = _mm256_add_epi32(xs, _mm256_set1_epi32(8))) {
+        const __m256i sx = _mm256_add_epi32(_mm256_sub_epi32(load8(row.here + x - 1), load8(row.here + x + 1)), bias);
+        const __m256i sy = _mm256_add_epi32(_mm256_sub_epi32(load8(row.above + x), load8(row.below + x)), bias);
+        const __m256i lb = _mm256_srli_epi32(spot8(xs, sx, sy, row.blue.x, vb), 3);
+        const __m256i lg = _mm256_srli_epi32(spot8(xs, sx, sy, row.green.x, vg), 2);
+        const __m256i lr = _mm256_srli_epi32(spot8(xs, sx, sy, row.red.x, vr), 3);
+        const __m256i p = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row.source + x)));
+        const __m256i r = mix8(lr, _mm256_srli_epi32(p, 11), k, rest);
+        const __m256i g = mix8(lg, _mm256_and_si256(_mm256_srli_epi32(p, 5), m6), k, rest);
+        const __m256i b = mix8(lb, _mm256_and_si256(p, m5), k, rest);
+        const __m256i px = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_slli_epi32(g, 5)), b);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(px, px), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.out + x), _mm256_castsi256_si128(packed));
+    }
+    return x;
+}
+#endif
+
+void load_brightness(std::int32_t* dst, const Pixel565* src) {
+    std::int32_t from = 0;
+#if LIGHT_AVX2
+    if (light_vector && have_avx2()) from = load_brightness_avx2(dst, src);
+#endif
+    load_brightness_plain(dst, src, from);
+}
+
+void light_pixels(const LightRow& row, std::int32_t y) {
+    std::int32_t from = 1;
+#if LIGHT_AVX2
+    if (light_vector && have_avx2()) from = light_pixels_avx2(row, y);
+#endif
+    light_pixels_plain(row, y, from, kScreenW - 1);
+}
+
+}  // namespace
+
 void light_pass(const Pixel565* source, Pixel565* out, std::int32_t strength) {
     const std::int32_t level = static_cast<std::int32_t>(std::min<std::int64_t>(std::llabs(strength), 63));
     const std::int32_t t = quarter_ticks.load();
-    const LightPosition blue = light_at(t, 7, 7), green = light_at(t, 9, 4), red = light_at(t, 11, 2);
-    const std::uint16_t* br = blend_red + (level << 12);
-    const std::uint16_t* bg = blend_green + (level << 12);
-    const std::uint16_t* bb = blend_blue + (level << 12);
-    // Brightness of three source rows at a time (above, this, below), looked up once per pixel.
-    std::int32_t bright_rows[3][320];
-    auto load_row = [&](std::int32_t* dst, const Pixel565* src) {
-        for (int x = 0; x < 320; ++x) dst[x] = intensity[src[x]];
-    };
-    std::int32_t* above = bright_rows[0];
-    std::int32_t* here = bright_rows[1];
-    std::int32_t* below = bright_rows[2];
-    load_row(above, source);
-    load_row(here, source + 320);
-    for (std::int32_t y = 1; y < 239; ++y) {
-        load_row(below, source + (y + 1) * 320);
-        const Pixel565* row = source + y * 320;
-        Pixel565* o = out + y * 320;
-        // u = (x - lx) + sx and v = (y - 1 - ly) + sy for each light.
-        const std::int32_t vb = y - 1 - blue.y, vg = y - 1 - green.y, vr = y - 1 - red.y;
-        for (std::int32_t x = 1; x < 319; ++x) {
-            const std::int32_t sx = here[x - 1] - here[x + 1] + 127;
-            const std::int32_t sy = above[x] - below[x] + 127;
-            auto spot = [&](std::int32_t lx, std::int32_t vrow) -> std::int32_t {
-                const std::uint32_t u = static_cast<std::uint32_t>(x - lx + sx);
-                const std::uint32_t v = static_cast<std::uint32_t>(vrow + sy);
-                // Entry 0 (a corner, far outside the spot) is 0: out-of-range positions read it,
-                // which keeps the loop free of unpredictable branches.
-                const std::uint32_t at = (u | v) < 256u ? (u << 8) + v : 0u;
-                return light_map[at];
-            };
-            const std::int32_t lb = spot(blue.x, vb) >> 3;
-            const std::int32_t lg = spot(green.x, vg) >> 2;
-            const std::int32_t lr = spot(red.x, vr) >> 3;
-            const Pixel565 p = row[x];
-            o[x] = static_cast<Pixel565>(br[(lr << 6) + (p >> 11)] + bg[(lg << 6) + ((p >> 5) & 63)] +
-                                         bb[(lb << 6) + (p & 31)]);
-        }
-        o[0] = o[1];
-        o[319] = o[318];
-        std::int32_t* spare = above;
-        above = here;
-        here = below;
-        below = spare;
+    // Brightness of three source rows at a time (above, this, below), worked out once per pixel.
+    std::int32_t bright_rows[3][kScreenW];
+    LightRow row{bright_rows[0], bright_rows[1], bright_rows[2], nullptr, nullptr,
+                 light_at(t, 7, 7), light_at(t, 9, 4), light_at(t, 11, 2), level};
+    load_brightness(bright_rows[0], source);
+    load_brightness(bright_rows[1], source + kScreenW);
+    for (std::int32_t y = 1; y < kScreenH - 1; ++y) {
+        load_brightness(row.below, source + (y + 1) * kScreenW);
+        row.source = source + y * kScreenW;
+        row.out = out + y * kScreenW;
+        light_pixels(row, y);
+        row.out[0] = row.out[1];
+        row.out[kScreenW - 1] = row.out[kScreenW - 2];
+        std::int32_t* spare = row.above;
+        row.above = row.here;
+        row.here = row.below;
+        row.below = spare;
     }
-    for (std::int32_t x = 0; x < 320; ++x) {
-        out[x] = out[320 + x];
-        out[239 * 320 + x] = out[238 * 320 + x];
+    for (std::int32_t x = 0; x < kScreenW; ++x) {
+        out[x] = out[kScreenW + x];
+        out[(kScreenH - 1) * kScreenW + x] = out[(kScreenH - 2) * kScreenW + x];
     }
 }

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include "core/types.h"
 
-extern std::uint8_t light_map[256 * 256];
+// Three spare bytes past the 256 x 256 spot (always 0): the light pass reads four bytes at a time.
+extern std::uint8_t light_map[256 * 256 + 3];
 extern std::uint8_t intensity[65536];
+
+extern bool light_vector;  // cleared by tests to run the plain-C rows where the machine has vector ones
 
 void light_setup();
 void light_pass(const Pixel565* source, Pixel565* out, std::int32_t strength);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include "core/screen.h"
 
 std::uint16_t* ripple_map = nullptr;
 std::int32_t ripple_dx[2048];
@@ -57,29 +58,51 @@ void build_ripple_tables(float a, float b) {
 }
 
 void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy) {
-    for (std::int32_t y = 0; y < 240; ++y) {
+    // Each map value's offset into the source as one number, and the spread of the offsets: rows
+    // and columns far enough from the edges never need holding inside the picture.
+    std::int32_t offset[2048];
+    std::int32_t dx_low = 0, dx_high = 0, dy_low = 0, dy_high = 0;
+    for (std::int32_t v = 0; v < 2048; ++v) {
+        offset[v] = static_cast<std::int32_t>(static_cast<std::uint32_t>(ripple_dx[v]) + static_cast<std::uint32_t>(ripple_dy[v]));
+        dx_low = std::min(dx_low, ripple_dx[v]);
+        dx_high = std::max(dx_high, ripple_dx[v]);
+        dy_low = std::min(dy_low, ripple_dy[v]);
+        dy_high = std::max(dy_high, ripple_dy[v]);
+    }
+    // Inside the map: columns [map_from, map_to); of those, [free_from, free_to) need no holding.
+    const std::int32_t map_from = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{ox}, 0, kScreenW));
+    const std::int32_t map_to =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(kMapW - std::int64_t{ox}, map_from, kScreenW));
+    const std::int32_t free_from = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{dx_low}, map_from, map_to));
+    const std::int32_t free_to =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(kScreenW - std::int64_t{dx_high}, free_from, map_to));
+    for (std::int32_t y = 0; y < kScreenH; ++y) {
         const std::int64_t m = std::int64_t{oy} + y;
-        Pixel565* o = out + y * 320;
-        const Pixel565* s = source + y * 320;
+        Pixel565* o = out + y * kScreenW;
+        const Pixel565* s = source + y * kScreenW;
         if (m < 0 || m >= kMapH) {
-            std::memcpy(o, s, 320 * sizeof(Pixel565));
+            std::memcpy(o, s, kScreenW * sizeof(Pixel565));
             continue;
         }
-        const std::uint16_t* map_row = ripple_map + m * kMapW;
-        const std::int32_t base = y * 320;
-        for (std::int32_t x = 0; x < 320; ++x) {
-            const std::int64_t c = std::int64_t{ox} + x;
-            if (c < 0 || c >= kMapW) {
-                o[x] = s[x];
-                continue;
-            }
-            const std::uint16_t v = map_row[c] & 2047;  // map values stay below 2048
-            const std::int32_t sx = std::clamp(x + ripple_dx[v], 0, 319);
+        const std::uint16_t* map_row = ripple_map + m * kMapW;  // column ox + x for screen column x
+        const std::int32_t base = y * kScreenW;
+        auto held = [&](std::int32_t x) {
+            const std::uint16_t v = map_row[ox + x] & 2047;  // map values stay below 2048
+            const std::int32_t sx = std::clamp(x + ripple_dx[v], 0, kScreenW - 1);
             std::int32_t r = base + ripple_dy[v];
             if (r < 0) r = 0;
-            if (r >= 76800) r = 76480;
-            o[x] = source[r + sx];
+            if (r >= kScreenPixels) r = kScreenPixels - kScreenW;
+            return source[r + sx];
+        };
+        std::memcpy(o, s, map_from * sizeof(Pixel565));
+        const bool rows_free = std::int64_t{base} + dy_low >= 0 && std::int64_t{base} + dy_high < kScreenPixels;
+        std::int32_t x = map_from;
+        if (rows_free) {
+            for (; x < free_from; ++x) o[x] = held(x);
+            for (; x < free_to; ++x) o[x] = s[x + offset[map_row[ox + x] & 2047]];
         }
+        for (; x < map_to; ++x) o[x] = held(x);
+        std::memcpy(o + map_to, s + map_to, (kScreenW - map_to) * sizeof(Pixel565));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 #include "core/screen.h"
 #include "render/blitter.h"
+#include "render/block_average.h"
 #include "render/pixels.h"
 #include "support/render_fixtures.h"
 
@@ -311,6 +312,62 @@ TEST(Blitter, EveryPathMatchesThePlainReference) {
         ++paths_seen[kind < 3 ? 0 : kind < 6 ? 1 : 2];
     }
     for (int seen : paths_seen) EXPECT_GT(seen, 300);
+}
+
+// The rows' division stands in for sum / count in every block the fast rows take.
+TEST(Blitter, RowDivisionEqualsDivisionForEveryCountAndSum) {
+    for (std::uint32_t count = 1; count <= kAverageMaxCount; ++count)
+        for (std::uint32_t sum = 0; sum <= 63 * count; ++sum)
+            if (divide_by_count(sum, count) != sum / count) FAIL() << sum << " / " << count;
+    EXPECT_EQ(divide_by_count(0, 0), 0u);  // a block without opaque pixels averages to the key
+}
+
+// Zoomed-out cameras put whole sprites on the reducing path: small and large reductions, opaque
+// and blended, with the vector rows and the plain-C rows, against the plain reference.
+TEST(Blitter, ReducingRowsMatchThePlainReferenceUnderZoomOut) {
+    ensure_render_tables();
+    NeutralCamera cam;
+    struct Case { int w, h; std::int32_t zoom; int holes; };
+    const Case cases[] = {
+        {320, 240, 327680, 25},   // the zoom-out frame's sprites
+        {480, 360, 262144, 25},   // two thirds
+        {333, 251, 400000, 0},    // no holes, uneven sizes
+        {97, 300, 600000, 50},    // reduced across, reduced more down
+        {640, 17, 262144, 25},    // reduced across, one row a block
+        {17, 640, 262144, 90},    // enlarged across, reduced down
+        {700, 700, 1000000, 25},  // blocks of about 11 x 11
+        {1300, 1300, 262144 * 40, 10},  // blocks beyond the table: the pixel-by-pixel rows
+        {64, 64, 262144 * 3, 100},      // all holes
+    };
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> shift(-200, 200), level_of(1, 63);
+    for (bool vector : {true, false}) {
+        block_average_vector = vector;
+        for (const Case& c : cases) {
+            OwnedImage im(c.w, c.h);
+            for (int trial = 0; trial < 6; ++trial) {
+                fill_random(im.image.pixels, static_cast<std::size_t>(c.w) * c.h, rng, c.holes);
+                // Now and then black-averaging blocks: pixels with only a tiny blue part.
+                if (trial == 5)
+                    for (std::int32_t k = 0; k < c.w * c.h; k += 3) im.image.pixels[k] = 1;
+                camera_to_neutral();
+                frame_zoom = c.zoom;
+                frame_pan_x = trial == 0 ? 0 : shift(rng) * 2048;
+                frame_pan_y = trial == 0 ? 0 : shift(rng) * 1024;
+                const int level = trial % 2 == 0 ? 63 : level_of(rng);
+                const int x0 = trial < 2 ? 0 : shift(rng), y0 = trial < 2 ? 0 : shift(rng);
+                const int x1 = x0 + std::min(c.w, 320) - 1, y1 = y0 + std::min(c.h, 240) - 1;
+                std::vector<Pixel565> fast(kScreenPixels), ref;
+                fill_random(fast.data(), fast.size(), rng, 10);
+                ref = fast;
+                blit_sprite(fast.data(), x0, y0, x1, y1, im.image, level);
+                ref_blit(ref.data(), x0, y0, x1, y1, im.image, level);
+                ASSERT_EQ(fast, ref) << (vector ? "vector" : "plain") << " rows, image " << c.w << "x" << c.h
+                                     << " zoom " << c.zoom << " trial " << trial << " level " << level;
+            }
+        }
+    }
+    block_average_vector = true;
 }
 
 }  // namespace

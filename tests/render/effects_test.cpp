@@ -1,7 +1,10 @@
 // effects_test.cpp -- trail, echo, the per-object ripple and the switched effects in their order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <set>
 #include <vector>
 #include "core/screen.h"
 #include "core/tick_counters.h"
@@ -80,6 +83,32 @@ TEST_F(EffectsFixture, EchoModesMixAlongTheRow) {
     echo_pass(row.data(), out.data(), 1);
     echo_pass(row.data(), other.data(), 3);
     EXPECT_EQ(out, other);
+}
+
+// Every mode at ticks giving every offset, over random pictures, against the rule written out.
+TEST_F(EffectsFixture, EchoMatchesThePlainRuleForEveryOffsetAndMode) {
+    std::mt19937 rng(5);
+    std::vector<Pixel565> src(76800), out(76800);
+    std::set<int> offsets;
+    for (int ticks = 0; ticks < 27; ++ticks) {
+        quarter_ticks.store(ticks);
+        const int d = static_cast<int>(5.0 + std::sin(static_cast<int>(ticks * 27u) * 0.0174) * 5.0);
+        offsets.insert(d);
+        fill_random(src.data(), src.size(), rng, 0);
+        for (int mode : {1, 2, 3, 7}) {
+            echo_pass(src.data(), out.data(), mode);
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x) {
+                    const Pixel565 here = src[y * 320 + x];
+                    const Pixel565 right = src[y * 320 + std::min(x + d, 319)], left = src[y * 320 + std::max(x - d, 0)];
+                    const Pixel565 want = static_cast<Pixel565>(mode == 1 ? half(here) + half(right)
+                                                                : mode == 2 ? half(here) + half(left)
+                                                                            : half(left) + half(right));
+                    ASSERT_EQ(out[y * 320 + x], want) << "ticks " << ticks << " mode " << mode << " at " << x << "," << y;
+                }
+        }
+    }
+    EXPECT_EQ(offsets.size(), 10u);  // 0 .. 9 all met (10 would need the sine at exactly 1)
 }
 
 TEST_F(EffectsFixture, ObjectRippleUsesItsStrengthAndTheSwingingWindow) {

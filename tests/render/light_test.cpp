@@ -1,6 +1,7 @@
 // light_test.cpp -- the light spot table, brightness table and the light pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -98,6 +99,36 @@ TEST(LightPass, ReliefPicturesMatchThePlainReference) {
         reference_light(src.data(), ref.data(), lv, t);
         ASSERT_EQ(out, ref) << "tick " << t << " level " << lv;
     }
+}
+
+// Random pictures, and pictures that together hold every pixel value once, through the vector
+// rows and the plain-C rows, at many ticks and levels.
+TEST(LightPass, EveryPixelValueAndRandomPicturesMatchThePlainReference) {
+    ensure_render_tables();
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> tick(0, 100000), level(0, 63);
+    for (bool vector : {true, false}) {
+        light_vector = vector;
+        for (int trial = 0; trial < 10; ++trial) {
+            const int t = tick(rng);
+            TicksAt at(t);
+            std::vector<Pixel565> src(76800), out(76800), ref(76800);
+            if (trial < 4) {
+                // Values 0 .. 65535 spread over four pictures in a shuffled order.
+                std::vector<Pixel565> all(65536);
+                for (int v = 0; v < 65536; ++v) all[v] = static_cast<Pixel565>(v);
+                std::shuffle(all.begin(), all.end(), rng);
+                for (int i = 0; i < 76800; ++i) src[i] = all[(trial * 16384 + i) % 65536];
+            } else {
+                fill_random(src.data(), src.size(), rng, trial * 5);
+            }
+            const int lv = trial == 4 ? 63 : level(rng);
+            light_pass(src.data(), out.data(), lv);
+            reference_light(src.data(), ref.data(), lv, t);
+            ASSERT_EQ(out, ref) << (vector ? "vector" : "plain") << " rows, tick " << t << " level " << lv;
+        }
+    }
+    light_vector = true;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // ripple_test.cpp -- the ripple map, its offset tables, the ripple pass and the fire pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
@@ -8,6 +9,24 @@
 #include "support/render_fixtures.h"
 
 namespace {
+
+// The pass written out plainly, pixel by pixel.
+void reference_ripple(const Pixel565* src, Pixel565* out, std::int32_t ox, std::int32_t oy) {
+    for (std::int64_t y = 0; y < 240; ++y)
+        for (std::int64_t x = 0; x < 320; ++x) {
+            const std::int64_t m = oy + y, c = ox + x;
+            if (m < 0 || m >= 480 || c < 0 || c >= 640) {
+                out[y * 320 + x] = src[y * 320 + x];
+                continue;
+            }
+            const int v = ripple_map[m * 640 + c] & 2047;
+            const std::int64_t sx = std::clamp<std::int64_t>(x + ripple_dx[v], 0, 319);
+            std::int64_t r = y * 320 + ripple_dy[v];
+            if (r < 0) r = 0;
+            if (r >= 76800) r = 76480;
+            out[y * 320 + x] = src[r + sx];
+        }
+}
 
 struct MapRestorer {
     ~MapRestorer() {
@@ -93,6 +112,31 @@ TEST(RipplePass, DisplacementsClampAtTheEdgesAndOutsideTheMapCopies) {
     EXPECT_EQ(out[1 * 320 + 50], src[1 * 320 + 50]);   // row -2
     EXPECT_EQ(out[10 * 320 + 5], src[10 * 320 + 5]);   // column -15
     EXPECT_EQ(out[10 * 320 + 25], src[9 * 320 + 29]);
+}
+
+// Strengths from none to past the picture's size, windows inside, across and outside the map,
+// over the egg-box map and a random one.
+TEST(RipplePass, RandomWindowsAndStrengthsMatchThePlainReference) {
+    ensure_render_tables();
+    MapRestorer restore;
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> window_x(-400, 700), window_y(-300, 560);
+    const float strengths[] = {10.0f, 5000.0f, 20000.0f, 60000.0f, 200000.0f, 400000.0f};
+    std::vector<Pixel565> src(76800), out(76800), ref(76800);
+    for (int map = 0; map < 2; ++map) {
+        if (map == 1)
+            for (int i = 0; i < 640 * 480; ++i) ripple_map[i] = static_cast<std::uint16_t>(rng());
+        for (float strength : strengths) {
+            build_ripple_tables(strength, strength * 0.7f);
+            for (int trial = 0; trial < 8; ++trial) {
+                fill_random(src.data(), src.size(), rng, 0);
+                const int ox = trial == 0 ? 160 : window_x(rng), oy = trial == 0 ? 120 : window_y(rng);
+                ripple_pass(src.data(), out.data(), ox, oy);
+                reference_ripple(src.data(), ref.data(), ox, oy);
+                ASSERT_EQ(out, ref) << "map " << map << " strength " << strength << " window " << ox << "," << oy;
+            }
+        }
+    }
 }
 
 TEST(FirePass, ScrollSmoothsOnlyAndSeedFeedsFlames) {

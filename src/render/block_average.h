@@ -1,0 +1,33 @@
+// block_average.h -- the reducing blit's averaging of source blocks, row by row: per-column sums
+// of the block's rows as running totals, then each block's channel sums divided by its count of
+// opaque pixels through a single-precision reciprocal that is exact over these ranges.
+#pragma once
+#include <cstdint>
+#include "core/types.h"
+
+// Largest count of pixels in one block the fast rows handle: every channel sum of such a block
+// (at most 63 x 1024) fits 16 bits, and divide_by_count divides it exactly.
+constexpr std::int32_t kAverageMaxCount = 1024;
+
+// Cleared by tests to run the plain-C rows where the machine has vector ones.
+extern bool block_average_vector;
+
+constexpr std::int32_t kAverageTotalsSlack = 24;
+
+// sum / count for 1 <= count <= kAverageMaxCount and 0 <= sum <= 63 x count, as the rows compute
+// it (a multiply by the count's single-precision reciprocal); count 0 gives 0 for a sum of 0. The
+// tests compare it with the division for every such pair.
+std::uint32_t divide_by_count(std::uint32_t sum, std::uint32_t count);
+
+// Running totals over `columns` source columns of the rows rows[0 .. row_count-1] (each pointing at
+// the first column): entry k+1 minus entry k is column k's sums. red | green << 16 goes to
+// totals_rg, blue | opaque count << 16 to totals_bn; both have columns + 1 entries and room for
+// kAverageTotalsSlack more (read, never used, by the vector rows). Totals wrap
+// modulo 2^32; differences stay exact while a block's sums fit their 16 bits.
+void block_column_totals(const Pixel565* const* rows, std::int32_t row_count, std::int32_t columns,
+                         std::uint32_t* totals_rg, std::uint32_t* totals_bn);
+
+// For each output i, the average of the columns [starts[i], ends[i]) of the totals above, as a
+// pixel; 0 where the block has no opaque pixel (and where the average itself is black).
+void block_averages(const std::uint32_t* totals_rg, const std::uint32_t* totals_bn, const std::int32_t* starts,
+                    const std::int32_t* ends, std::int32_t n, Pixel565* out);
