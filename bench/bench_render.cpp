@@ -247,6 +247,36 @@ void BM_HeavyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeavyFrame);
 
+// A camera zoomed out to 0.8: sixteen full-screen sprites, every one on the reducing path, then
+// light at 40 and two blur passes at 32.
+void BM_ZoomOutFrame(benchmark::State& state) {
+    build_tables_once();
+    static std::vector<Picture> sprites = [] {
+        std::vector<Picture> v;
+        for (unsigned i = 0; i < 16; ++i) v.emplace_back(320, 240, 25, 40 + i);
+        return v;
+    }();
+    draw_buffer = screen(0).data();
+    shown_buffer = screen(1).data();
+    work_buffer = screen(2).data();
+    std::int32_t t = 0;
+    for (auto _ : state) {
+        quarter_ticks.store(++t);
+        swap_draw_and_shown();
+        camera_to_neutral();
+        frame_zoom = 327680;
+        for (const Picture& p : sprites) blit_sprite(draw_buffer, 0, 0, 319, 239, p.image, 63);
+        light_pass(draw_buffer, work_buffer, 40);
+        swap_draw_and_work();
+        radial_blur_pass(draw_buffer, 32);
+        radial_blur_pass(draw_buffer, 32);
+        benchmark::ClobberMemory();
+    }
+    camera_to_neutral();
+    per_pixel(state);
+}
+BENCHMARK(BM_ZoomOutFrame);
+
 void BM_BuildAllTables(benchmark::State& state) {
     for (auto _ : state) {
         build_effect_tables();

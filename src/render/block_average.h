@@ -9,10 +9,10 @@
 // (at most 63 x 1024) fits 16 bits, and divide_by_count divides it exactly.
 constexpr std::int32_t kAverageMaxCount = 1024;
 
-// Cleared by tests to run the plain-C rows where the machine has vector ones.
-extern bool block_average_vector;
+// The widest rows used where the machine has them: 2 AVX-512, 1 AVX2, 0 plain C. Tests step it down.
+extern int block_average_vector;
 
-constexpr std::int32_t kAverageTotalsSlack = 24;
+constexpr std::int32_t kAverageTotalsSlack = 32;
 
 // sum / count for 1 <= count <= kAverageMaxCount and 0 <= sum <= 63 x count, as the rows compute
 // it (a multiply by the count's single-precision reciprocal); count 0 gives 0 for a sum of 0. The

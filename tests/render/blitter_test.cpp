@@ -323,7 +323,7 @@ TEST(Blitter, RowDivisionEqualsDivisionForEveryCountAndSum) {
 }
 
 // Zoomed-out cameras put whole sprites on the reducing path: small and large reductions, opaque
-// and blended, with the vector rows and the plain-C rows, against the plain reference.
+// and blended, with each kind of vector rows and the plain-C rows, against the plain reference.
 TEST(Blitter, ReducingRowsMatchThePlainReferenceUnderZoomOut) {
     ensure_render_tables();
     NeutralCamera cam;
@@ -341,7 +341,7 @@ TEST(Blitter, ReducingRowsMatchThePlainReferenceUnderZoomOut) {
     };
     std::mt19937 rng(99);
     std::uniform_int_distribution<int> shift(-200, 200), level_of(1, 63);
-    for (bool vector : {true, false}) {
+    for (int vector : {2, 1, 0}) {
         block_average_vector = vector;
         for (const Case& c : cases) {
             OwnedImage im(c.w, c.h);
@@ -362,12 +362,12 @@ TEST(Blitter, ReducingRowsMatchThePlainReferenceUnderZoomOut) {
                 ref = fast;
                 blit_sprite(fast.data(), x0, y0, x1, y1, im.image, level);
                 ref_blit(ref.data(), x0, y0, x1, y1, im.image, level);
-                ASSERT_EQ(fast, ref) << (vector ? "vector" : "plain") << " rows, image " << c.w << "x" << c.h
+                ASSERT_EQ(fast, ref) << "rows of kind " << vector << ", image " << c.w << "x" << c.h
                                      << " zoom " << c.zoom << " trial " << trial << " level " << level;
             }
         }
     }
-    block_average_vector = true;
+    block_average_vector = 2;
 }
 
 }  // namespace
