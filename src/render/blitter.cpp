@@ -95,6 +95,7 @@ void enlarge_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64
     const std::int64_t SY = static_cast<std::int64_t>(ystep * 4096.0f);
     std::int64_t FY = static_cast<std::int64_t>(fy0 * 4096.0f);
     float fy = fy0;
+    std::int32_t gathered_row = -1;
     for (std::int64_t y = ya; y <= yb; ++y) {
         std::int32_t row;
         if (level == 63) {
@@ -104,8 +105,12 @@ void enlarge_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64
             row = float_to_index(fy, h);
             fy = fy + ystep;
         }
-        const Pixel565* src = image.pixels + static_cast<std::int64_t>(row) * w;
-        for (int i = 0; i < n; ++i) run[i] = src[column[i]];
+        // Enlarged rows repeat their source row: gather it once for all of them.
+        if (row != gathered_row) {
+            const Pixel565* src = image.pixels + static_cast<std::int64_t>(row) * w;
+            for (int i = 0; i < n; ++i) run[i] = src[column[i]];
+            gathered_row = row;
+        }
         row_kernels::draw_row(cv.pixels + y * cv.width + xa, run, n, level);
     }
     if (run != gathered) delete[] run;
