@@ -44,10 +44,10 @@ struct Player {
     std::int16_t slice[kSliceFrames * 2] = {};
     int slice_used = kSliceFrames;     // frames of `slice` already delivered
     std::int64_t rendered = 0;         // frames rendered since the output opened
-    std::int64_t delivered = 0;        // frames handed to the output
     std::int64_t play_start = 0;       // first frame of the current playback
-    std::int64_t last_callback_ns = -1; // steady clock at the end of the last callback
-    int last_callback_frames = 0;
+    // The output's side: frames delivered, the last callback, the buffers it took on opening.
+    // An output plays nothing until it asks again (a sound server may wait seconds first).
+    OutputClock output;
     PlayStatus start_status = {};      // what the status says until the playback is heard
     SliceRow history[kHistorySlices] = {};
     int history_count = 0;
@@ -118,6 +118,13 @@ void audio_callback(std::int16_t* out, int frames, void*) {
     {
         std::lock_guard<std::mutex> lock(player_mutex);
         Player& p = player;
+        OutputClock& o = p.output;
+        if (!o.playing) {
+            const std::int64_t now_ns =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
+            if (o.last_callback_ns >= 0 && output_started_playing(o.last_callback_ns, now_ns, frames, o.rate)) o.playing = true;
+            else ++o.opening_buffers;
+        }
         int done = 0;
         while (done < frames) {
             if (p.slice_used == kSliceFrames) render_slice();
@@ -126,9 +133,9 @@ void audio_callback(std::int16_t* out, int frames, void*) {
             p.slice_used += n;
             done += n;
         }
-        p.delivered += frames;
-        p.last_callback_frames = frames;
-        p.last_callback_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        o.delivered += frames;
+        o.last_callback_frames = frames;
+        o.last_callback_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch()).count();
     }
     const auto t1 = std::chrono::steady_clock::now();
@@ -225,6 +232,7 @@ std::int32_t kit_init() {
     {
         std::lock_guard<std::mutex> lock(player_mutex);
         player.rate = rate;
+        player.output.rate = rate;
     }
     audio_open = true;
     initialised = true;
@@ -336,7 +344,7 @@ std::int32_t kit_play_module_section(KitModule* module, std::int32_t first, std:
     p.volume = 64;
     // What was rendered but not yet delivered belongs to the old playback: drop it, so the new
     // one starts with the next frame the output asks for.
-    p.rendered = p.delivered;
+    p.rendered = p.output.delivered;
     p.slice_used = kSliceFrames;
     p.play_start = p.rendered;
     p.history_count = 0;
@@ -352,7 +360,7 @@ std::int32_t kit_set_play_position(std::int32_t handle, std::int32_t position, s
     if (handle == 0 || handle != p.handle || p.mod == nullptr) return fail(KIT_ERR_BAD_ARGUMENT);
     if (position < p.first || position > p.last || row < 0) return fail(KIT_ERR_BAD_ARGUMENT);
     openmpt_module_set_position_order_row(p.mod, position, row);
-    p.rendered = p.delivered;
+    p.rendered = p.output.delivered;
     p.slice_used = kSliceFrames;
     p.play_start = p.rendered;
     p.history_count = 0;
@@ -392,17 +400,32 @@ std::int32_t kit_get_play_status(std::int32_t handle, PlayStatus* status) {
     std::lock_guard<std::mutex> lock(player_mutex);
     const Player& p = player;
     if (handle == 0 || handle != p.handle) return fail(KIT_ERR_BAD_ARGUMENT);
-    std::int64_t heard = p.delivered - latency;
-    if (real_time && p.last_callback_ns >= 0) {
-        // A callback hands over a whole buffer at once, and the ear takes it frame by frame
-        // until the next one: the first frame of the last buffer was heard as it returned
-        // (later, by what else the output had queued), the rest since then at the output rate.
-        const std::int64_t queued = std::max<std::int64_t>(latency, p.last_callback_frames);
-        const std::int64_t since = (now_ns - p.last_callback_ns) * p.rate / 1000000000;
-        heard = p.delivered - queued + std::clamp<std::int64_t>(since, 0, p.last_callback_frames);
-    }
-    *status = status_at(heard);
+    *status = status_at(heard_frame(p.output, latency, real_time, now_ns));
     return 1;
+}
+
+std::int32_t kit_playback_heard(std::int32_t handle) {
+    ++call_count;
+    if (!initialised) return fail(KIT_ERR_NOT_INITIALISED);
+    const int latency = host_audio_latency_frames();
+    const bool real_time = !host_is_headless();
+    const std::int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::lock_guard<std::mutex> lock(player_mutex);
+    if (handle == 0 || handle != player.handle) return fail(KIT_ERR_BAD_ARGUMENT);
+    return heard_frame(player.output, latency, real_time, now_ns) >= player.play_start ? 1 : 0;
+}
+
+bool output_started_playing(std::int64_t previous_ns, std::int64_t now_ns, int frames, int rate) {
+    return now_ns - previous_ns >= std::int64_t(frames) * 500000000 / rate;
+}
+
+std::int64_t heard_frame(const OutputClock& out, int latency, bool real_time, std::int64_t now_ns) {
+    if (!real_time || out.last_callback_ns < 0) return out.delivered - latency;
+    const std::int64_t buffers = std::max(out.opening_buffers, 1) + 1;
+    const std::int64_t queued = std::max<std::int64_t>(latency, buffers * out.last_callback_frames);
+    const std::int64_t since = out.playing ? (now_ns - out.last_callback_ns) * out.rate / 1000000000 : 0;
+    return out.delivered - queued + std::clamp<std::int64_t>(since, 0, out.last_callback_frames);
 }
 
 std::int32_t kit_free_module(KitModule* module) {

@@ -50,6 +50,8 @@ std::int32_t kit_stop_module(std::int32_t play_handle);
 std::int32_t kit_set_play_position(std::int32_t play_handle, std::int32_t position, std::int32_t row);
 std::int32_t kit_set_music_volume(std::int32_t play_handle, std::int32_t volume);
 std::int32_t kit_get_play_status(std::int32_t play_handle, PlayStatus* status);
+// 1 once the first frame of the playback has reached the listener (by the output's latency), else 0.
+std::int32_t kit_playback_heard(std::int32_t play_handle);
 std::int32_t kit_free_module(KitModule* module);
 std::int32_t kit_close();
 std::int32_t kit_last_error();

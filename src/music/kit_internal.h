@@ -3,6 +3,7 @@
 // Nothing outside src/music includes this.
 #pragma once
 #include <libopenmpt/libopenmpt.h>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,3 +43,24 @@ MenuKey decode_menu_key(int (*next_byte)(int wait_ms, void* user), void* user);
 
 // Shows the menu on the terminal and returns the chosen output, or false when cancelled.
 bool run_output_menu(OutputMenu& menu, int* chosen_output);
+
+// What the kit knows of the output when it works out which frame the listener hears.
+struct OutputClock {
+    std::int64_t delivered = 0;          // frames handed to the output
+    std::int64_t last_callback_ns = -1;  // steady clock at the end of the last callback; -1: none yet
+    int last_callback_frames = 0;
+    int opening_buffers = 0;             // buffers the output took at once when it opened
+    bool playing = false;                // it has asked again since: it is playing
+    int rate = 48000;
+};
+
+// Whether a request arriving at now_ns, previous_ns after the one before, shows the output
+// playing: it came half a buffer's time or more after that one.
+bool output_started_playing(std::int64_t previous_ns, std::int64_t now_ns, int frames, int rate);
+
+// The frame leaving the output at now_ns. A callback hands over a whole buffer at once and the
+// output plays what it queued before it (the buffers it took when it opened and the one it plays
+// from, or `latency` frames if that is more): the last buffer's first frame is heard that long
+// after the callback, the rest at the output rate. Before the output plays, nothing more is heard;
+// headless (real_time false) the output has nothing queued but `latency`.
+std::int64_t heard_frame(const OutputClock& out, int latency, bool real_time, std::int64_t now_ns);

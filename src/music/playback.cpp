@@ -103,6 +103,8 @@ void restart_music() {
     kit_set_music_volume(play_handle, 64);
 }
 
+bool music_heard() { return music_playing == 0 || kit_playback_heard(play_handle) != 0; }
+
 void poll_music() {
     if (music_playing) kit_get_play_status(play_handle, &play_status);
 }

@@ -18,6 +18,9 @@ extern std::int32_t border_level;
 void setup_music();
 void restart_music();
 void poll_music();
+// Whether the listener hears the current playback yet (true when nothing plays): the scene clock
+// holds until then.
+bool music_heard();
 void shutdown_music();
 [[noreturn]] void music_error_exit();
 void border_callback();

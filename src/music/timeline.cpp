@@ -329,6 +329,9 @@ void toggle_playback() {
 
 void update_scene_clock() {
     if (clock_running == 1) {
+        // Until the listener hears the playback's first sound the clock holds at its start: the
+        // picture never runs ahead of music not yet heard (an output may take long to start).
+        if (!music_heard()) tick_origin = tick_clock.load(std::memory_order_relaxed) - cursor_position_time;
         const std::int32_t ticks = wrapping(std::int64_t(tick_clock.load(std::memory_order_relaxed)) - tick_origin);
         // loop_length 0 would divide by zero; such a clock does not wrap.
         const std::int32_t wrapped =

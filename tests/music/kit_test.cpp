@@ -204,6 +204,45 @@ struct Bytes {
     }
 };
 
+// The frame the listener hears, from what the output has been handed and when it last asked.
+TEST(KitHeardFrame, FollowsTheOutputsQueueAndWaitsForItToPlay) {
+    constexpr std::int64_t ms = 1000000;
+    struct Case {
+        const char* what;
+        std::int64_t delivered;
+        int opening_buffers;
+        bool playing;
+        int latency;
+        bool real_time;
+        std::int64_t since_ns;  // since the last callback
+        std::int64_t heard;
+    };
+    const Case cases[] = {
+        {"headless: all but the latency", 4096, 0, false, 0, false, 0, 4096},
+        {"opened, first buffer taken, not yet playing", 1024, 1, false, 1024, true, 0, -1024},
+        {"not yet playing, a second later: still nothing more", 1024, 1, false, 1024, true, 1000 * ms, -1024},
+        {"playing, just asked: two buffers queued", 3072, 1, true, 1024, true, 0, 1024},
+        {"playing, half a buffer later", 3072, 1, true, 1024, true, 10 * ms + 666667, 1536},
+        {"playing, long after: at most one buffer on", 3072, 1, true, 1024, true, 500 * ms, 2048},
+        {"two buffers taken on opening: three queued", 8192, 2, true, 1024, true, 0, 5120},
+        {"a latency beyond the buffers wins", 8192, 1, true, 4000, true, 0, 4192},
+    };
+    for (const Case& c : cases) {
+        OutputClock out;
+        out.delivered = c.delivered;
+        out.last_callback_ns = c.real_time ? 5000 * ms : -1;
+        out.last_callback_frames = c.real_time ? 1024 : 0;
+        out.opening_buffers = c.opening_buffers;
+        out.playing = c.playing;
+        out.rate = 48000;
+        EXPECT_EQ(heard_frame(out, c.latency, c.real_time, out.last_callback_ns + c.since_ns), c.heard) << c.what;
+    }
+    // Requests during the opening fill come back to back; one a buffer's time later shows play.
+    struct Gap { std::int64_t ns; bool playing; };
+    const Gap gaps[] = {{0, false}, {1 * ms, false}, {10 * ms, false}, {11 * ms, true}, {21 * ms, true}, {1150 * ms, true}};
+    for (const Gap& g : gaps) EXPECT_EQ(output_started_playing(0, g.ns, 1024, 48000), g.playing) << g.ns;
+}
+
 TEST(KitMenu, KeysDecodeFromTerminalBytes) {
     struct Case { std::vector<int> bytes; MenuKey key; };
     const Case cases[] = {
