@@ -1,8 +1,10 @@
 // bench_music.cpp -- what the music costs: rendering through the kit, the tick; and, with
-// --sync SECONDS, a real-time run on SDL's disk audio driver that logs how far the tick-driven
+// --sync SECONDS, a real-time run on the audio driver SDL_AUDIODRIVER names (SDL's disk driver
+// when unset) that logs how far the tick-driven
 // clock is from the heard row at every row change, the timer's count and the audio callback's
 // share of a core.
 #include <benchmark/benchmark.h>
+#include <SDL.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <chrono>
@@ -93,8 +95,12 @@ double cpu_seconds() {
 
 int run_sync(double seconds, bool verbose) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    // The driver named by SDL_AUDIODRIVER (a sound server, say), else the disk driver into nothing.
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (driver == nullptr || *driver == 0) {
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    }
     HostConfig config;
     config.headless = false;
     if (!host_init(config)) {
@@ -120,12 +126,20 @@ int run_sync(double seconds, bool verbose) {
     long changes = 0;
     std::int32_t ticks_at_end = 0;
     double elapsed = 0;
+    double heard_at = -1, first_row_at = -1;
+    int first_row_diff = 0;
     for (;;) {
         const std::int32_t offset_before = clock_offset;
         const std::int32_t row_before = last_row;
         update_scene_clock();
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (heard_at < 0 && music_heard()) heard_at = now;
         if (last_row != row_before) {
             const int diff = clock_offset - offset_before;
+            if (changes == 0) {
+                first_row_at = now;
+                first_row_diff = diff;
+            }
             ++histogram[diff];
             ++changes;
             if (std::abs(diff) > 1 && verbose) {
@@ -143,11 +157,23 @@ int run_sync(double seconds, bool verbose) {
     }
     const double cpu = cpu_seconds() - cpu_at_start;
     const KitAudioStats stats = kit_audio_stats();
+    // A second start on the output that is now running, as Enter in the editor meets it.
+    toggle_playback();
+    const auto restart = std::chrono::steady_clock::now();
+    toggle_playback();
+    double heard_again = -1;
+    while (heard_again < 0 && std::chrono::steady_clock::now() - restart < std::chrono::seconds(3)) {
+        if (music_heard()) heard_again = std::chrono::duration<double>(std::chrono::steady_clock::now() - restart).count();
+        else std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     PlayStatus heard = play_status;
+    const char* current = SDL_GetCurrentAudioDriver();
+    const std::string driver_name = current ? current : "no";
     shutdown_music();
     host_shutdown();
 
-    std::printf("real-time run: %.3f s, disk audio driver, %lld callbacks of %lld frames at %d Hz\n", elapsed,
+    std::printf("real-time run: %.3f s, %s audio driver, %lld callbacks of %lld frames at %d Hz\n", elapsed,
+                driver_name.c_str(),
                 static_cast<long long>(stats.callbacks),
                 static_cast<long long>(stats.callbacks ? stats.frames / stats.callbacks : 0), stats.rate);
     std::printf("music heard at the end: position %d row %d (%.1f s of audio delivered)\n", heard.position, heard.row,
@@ -162,6 +188,9 @@ int run_sync(double seconds, bool verbose) {
         worst = std::max<long>(worst, std::abs(diff));
     }
     std::printf("within 1 tick: %.2f%%, largest: %ld\n", 100.0 * double(within_one) / double(changes), worst);
+    std::printf("start on the fresh output: music heard %.3f s after Enter, first row change at %.3f s, off by %+d\n",
+                heard_at, first_row_at, first_row_diff);
+    std::printf("start on the running output: music heard %.3f s after Enter\n", heard_again);
     std::printf("audio callback: %.3f ms in %.1f s = %.3f%% of one core\n", double(stats.callback_nanos) / 1e6,
                 elapsed, 100.0 * double(stats.callback_nanos) / 1e9 / elapsed);
     std::printf("whole process CPU: %.3f s = %.3f%% of one core (includes SDL threads and the polling loop)\n", cpu,
