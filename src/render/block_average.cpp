@@ -153,8 +153,9 @@ __attribute__((target("avx2"))) void averages_avx2(const std::uint32_t* totals_r
     averages_plain(totals_rg, totals_bn, starts, ends, i, n, out);
 }
 
-// GCC 12's own AVX-512 headers trip its maybe-uninitialized check (their undefined-vector idiom).
+// GCC 12's own AVX-512 headers trip its uninitialized checks (their undefined-vector idiom).
 #pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 // The same two steps sixteen columns or blocks at a time.

@@ -12,7 +12,7 @@
 #define LIGHT_AVX2 1
 #endif
 
-bool light_vector = true;
+int light_vector = 2;
 
 std::uint8_t light_map[256 * 256 + 3];
 std::uint8_t intensity[65536];
@@ -133,12 +133,12 @@ __attribute__((target("avx2"))) inline __m256i mix8(__m256i s, __m256i d, __m256
     return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 6)), _mm256_set1_epi32(1)), 6);
 }
 
-__attribute__((target("avx2"))) std::int32_t light_pixels_avx2(const LightRow& row, std::int32_t y) {
+__attribute__((target("avx2"))) std::int32_t light_pixels_avx2(const LightRow& row, std::int32_t y, std::int32_t from) {
     const std::int32_t vb = y - 1 - row.blue.y, vg = y - 1 - row.green.y, vr = y - 1 - row.red.y;
     const __m256i bias = _mm256_set1_epi32(127), m6 = _mm256_set1_epi32(63), m5 = _mm256_set1_epi32(31);
     const __m256i k = _mm256_set1_epi32(row.level), rest = _mm256_set1_epi32(63 - row.level);
-    __m256i xs = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
-    std::int32_t x = 1;
+    __m256i xs = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(from));
+    std::int32_t x = from;
     for (; x + 8 <= kScreenW - 1; x += 8, xs = _mm256_add_epi32(xs, _mm256_set1_epi32(8))) {
         const __m256i sx = _mm256_add_epi32(_mm256_sub_epi32(load8(row.here + x - 1), load8(row.here + x + 1)), bias);
         const __m256i sy = _mm256_add_epi32(_mm256_sub_epi32(load8(row.above + x), load8(row.below + x)), bias);
@@ -155,12 +155,61 @@ __attribute__((target("avx2"))) std::int32_t light_pixels_avx2(const LightRow& r
     }
     return x;
 }
+
+// GCC 12's own AVX-512 headers trip its uninitialized checks (their undefined-vector idiom).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+bool have_avx512() {
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return yes;
+}
+
+// The same sixteen pixels at a time.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i spot16(__m512i xs, __m512i sx, __m512i sy, std::int32_t lx,
+                                                                  std::int32_t vrow) {
+    const __m512i u = _mm512_add_epi32(_mm512_sub_epi32(xs, _mm512_set1_epi32(lx)), sx);
+    const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(vrow), sy);
+    const __mmask16 inside = _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(_mm512_or_si512(u, v), 8), _mm512_setzero_si512());
+    const __m512i at = _mm512_maskz_add_epi32(inside, _mm512_slli_epi32(u, 8), v);
+    const __m512i four = _mm512_i32gather_epi32(at, light_map, 1);
+    return _mm512_and_si512(four, _mm512_set1_epi32(0xFF));
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i mix16(__m512i s, __m512i d, __m512i k, __m512i rest) {
+    const __m512i x = _mm512_add_epi32(_mm512_mullo_epi16(s, k), _mm512_mullo_epi16(d, rest));
+    return _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(x, _mm512_srli_epi32(x, 6)), _mm512_set1_epi32(1)), 6);
+}
+
+__attribute__((target("avx512f,avx512bw"))) std::int32_t light_pixels_avx512(const LightRow& row, std::int32_t y) {
+    const std::int32_t vb = y - 1 - row.blue.y, vg = y - 1 - row.green.y, vr = y - 1 - row.red.y;
+    const __m512i bias = _mm512_set1_epi32(127), m6 = _mm512_set1_epi32(63), m5 = _mm512_set1_epi32(31);
+    const __m512i k = _mm512_set1_epi32(row.level), rest = _mm512_set1_epi32(63 - row.level);
+    __m512i xs = _mm512_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    std::int32_t x = 1;
+    for (; x + 16 <= kScreenW - 1; x += 16, xs = _mm512_add_epi32(xs, _mm512_set1_epi32(16))) {
+        const __m512i sx = _mm512_add_epi32(_mm512_sub_epi32(_mm512_loadu_si512(row.here + x - 1), _mm512_loadu_si512(row.here + x + 1)), bias);
+        const __m512i sy = _mm512_add_epi32(_mm512_sub_epi32(_mm512_loadu_si512(row.above + x), _mm512_loadu_si512(row.below + x)), bias);
+        const __m512i lb = _mm512_srli_epi32(spot16(xs, sx, sy, row.blue.x, vb), 3);
+        const __m512i lg = _mm512_srli_epi32(spot16(xs, sx, sy, row.green.x, vg), 2);
+        const __m512i lr = _mm512_srli_epi32(spot16(xs, sx, sy, row.red.x, vr), 3);
+        const __m512i p = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.source + x)));
+        const __m512i r = mix16(lr, _mm512_srli_epi32(p, 11), k, rest);
+        const __m512i g = mix16(lg, _mm512_and_si512(_mm512_srli_epi32(p, 5), m6), k, rest);
+        const __m512i b = mix16(lb, _mm512_and_si512(p, m5), k, rest);
+        const __m512i px = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi32(r, 11), _mm512_slli_epi32(g, 5)), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.out + x), _mm512_cvtepi32_epi16(px));
+    }
+    return x;
+}
+#pragma GCC diagnostic pop
 #endif
 
 void load_brightness(std::int32_t* dst, const Pixel565* src) {
     std::int32_t from = 0;
 #if LIGHT_AVX2
-    if (light_vector && have_avx2()) from = load_brightness_avx2(dst, src);
+    if (light_vector >= 1 && have_avx2()) from = load_brightness_avx2(dst, src);
 #endif
     load_brightness_plain(dst, src, from);
 }
@@ -168,7 +217,8 @@ void load_brightness(std::int32_t* dst, const Pixel565* src) {
 void light_pixels(const LightRow& row, std::int32_t y) {
     std::int32_t from = 1;
 #if LIGHT_AVX2
-    if (light_vector && have_avx2()) from = light_pixels_avx2(row, y);
+    if (light_vector >= 2 && have_avx512()) from = light_pixels_avx512(row, y);
+    if (light_vector >= 1 && have_avx2()) from = light_pixels_avx2(row, y, from);
 #endif
     light_pixels_plain(row, y, from, kScreenW - 1);
 }

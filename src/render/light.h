@@ -7,7 +7,8 @@
 extern std::uint8_t light_map[256 * 256 + 3];
 extern std::uint8_t intensity[65536];
 
-extern bool light_vector;  // cleared by tests to run the plain-C rows where the machine has vector ones
+// The widest rows used where the machine has them: 2 AVX-512, 1 AVX2, 0 plain C. Tests step it down.
+extern int light_vector;
 
 void light_setup();
 void light_pass(const Pixel565* source, Pixel565* out, std::int32_t strength);

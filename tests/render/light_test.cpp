@@ -102,12 +102,12 @@ TEST(LightPass, ReliefPicturesMatchThePlainReference) {
 }
 
 // Random pictures, and pictures that together hold every pixel value once, through the vector
-// rows and the plain-C rows, at many ticks and levels.
+// rows of each kind and the plain-C rows, at many ticks and levels.
 TEST(LightPass, EveryPixelValueAndRandomPicturesMatchThePlainReference) {
     ensure_render_tables();
     std::mt19937 rng(77);
     std::uniform_int_distribution<int> tick(0, 100000), level(0, 63);
-    for (bool vector : {true, false}) {
+    for (int vector : {2, 1, 0}) {
         light_vector = vector;
         for (int trial = 0; trial < 10; ++trial) {
             const int t = tick(rng);
@@ -125,10 +125,10 @@ TEST(LightPass, EveryPixelValueAndRandomPicturesMatchThePlainReference) {
             const int lv = trial == 4 ? 63 : level(rng);
             light_pass(src.data(), out.data(), lv);
             reference_light(src.data(), ref.data(), lv, t);
-            ASSERT_EQ(out, ref) << (vector ? "vector" : "plain") << " rows, tick " << t << " level " << lv;
+            ASSERT_EQ(out, ref) << "rows of kind " << vector << ", tick " << t << " level " << lv;
         }
     }
-    light_vector = true;
+    light_vector = 2;
 }
 
 }  // namespace
