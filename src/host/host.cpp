@@ -43,7 +43,12 @@ bool host_init(const HostConfig& c) {
     start_scripted_input(config);
     // A file that cannot be made is an error now, not after a whole run that keeps nothing.
     if (!config.wav_file.empty() && !wav_open(config.wav_file, &error_text)) return false;
-    backend = config.headless ? &headless_backend : &sdl_backend;
+#ifdef __EMSCRIPTEN__
+    const HostBackend* interactive = &web_backend;
+#else
+    const HostBackend* interactive = &sdl_backend;
+#endif
+    backend = config.headless ? &headless_backend : interactive;
     if (!backend->init(config, &error_text)) {
         backend = &headless_backend;
         wav_close();

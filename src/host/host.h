@@ -2,8 +2,9 @@
 // mouse driver, and the sound and timer outputs. Subsystems call these; the host calls back only
 // through the interrupt-9 vector, the timer callback and the audio callback it was given.
 //
-// Two backends sit behind it: SDL2 (a real window, real keys, real audio, a timer thread) and
-// headless (no window, no audio device, a virtual clock advanced by each presented frame).
+// Three backends sit behind it: SDL2 (a real window, real keys, real audio, a timer thread),
+// headless (no window, no audio device, a virtual clock advanced by each presented frame) and,
+// in the emscripten build, the web page (a canvas, Web Audio, the browser's clock).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -194,6 +195,10 @@ int host_window_key(int wait_ms);
 // advances virtual time by 1/fps (running the timer and audio due by then) and delivers the
 // scripted input of the next frame.
 void host_present();
+// The picture on screen as --dump-raw writes it: 320 x 240 little-endian RGB565 (every other
+// pixel of every other framebuffer row), black while text mode shows.
+constexpr int kRawFrameBytes = 320 * 240 * 2;
+std::vector<std::uint8_t> host_raw_frame();
 // Delivers the scripted input of frame 0 (headless); called once before the main loop starts.
 void host_begin_frames();
 // Called after every presented frame, after its scripted input, with the number of the frame

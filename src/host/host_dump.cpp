@@ -58,14 +58,7 @@ bool dump_frame(const std::string& raw_dir, const std::string& png_dir, long fra
     const std::uint16_t* fb = visible_framebuffer();
     bool ok = true;
     if (!raw_dir.empty()) {
-        std::vector<std::uint8_t> raw(320 * 240 * 2);
-        for (int r = 0; r < 240; ++r) {
-            for (int c = 0; c < 320; ++c) {
-                const std::uint16_t p = screen_pixel(fb, 2 * c, 2 * r);
-                raw[std::size_t(r * 320 + c) * 2] = std::uint8_t(p);
-                raw[std::size_t(r * 320 + c) * 2 + 1] = std::uint8_t(p >> 8);
-            }
-        }
+        const std::vector<std::uint8_t> raw = host_raw_frame();
         const std::string path = frame_path(raw_dir, frame, "rgb565");
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f || std::fwrite(raw.data(), 1, raw.size(), f) != raw.size()) {

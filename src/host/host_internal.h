@@ -33,6 +33,7 @@ struct HostBackend {
 
 extern const HostBackend sdl_backend;
 extern const HostBackend headless_backend;
+extern const HostBackend web_backend;  // the emscripten build only
 
 // ---------------------------------------------------------------------------------------------
 // Emulated memory and video hardware (host_memory.cpp, host_bios.cpp).

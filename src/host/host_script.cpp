@@ -5,8 +5,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include "host/host_internal.h"
+
+namespace {
+// Frame numbers up to 2^40 where long holds them (a 32-bit long, as in the page's build, stops
+// at its own end).
+constexpr long kLastFrame = long(std::min<long long>(1LL << 40, std::numeric_limits<long>::max()));
+}  // namespace
 
 namespace {
 std::vector<ScriptEvent> pending;
@@ -74,7 +81,7 @@ bool parse_input_script(const std::string& path, std::vector<ScriptEvent>* event
         };
         ScriptEvent e{};
         long v = 0;
-        if (!parse_int(t[0], 0, 1L << 40, &v)) return fail("expected a frame number, got '" + shown(t[0]) + "'");
+        if (!parse_int(t[0], 0, kLastFrame, &v)) return fail("expected a frame number, got '" + shown(t[0]) + "'");
         e.frame = v;
         if (t.size() < 2) return fail("expected 'key' or 'mouse' after the frame number");
         if (t[1] == "key") {

@@ -2,6 +2,7 @@
 // pictures, the empty-sprite picture, the soundtrack and empty script and music folders;
 // `demo-assets import FILE... DIR`: PNG pictures converted to PCX as the sprite picker does.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include "lib/pcx_writer.h"
 #include "lib/soundtrack.h"
 #include "scene/picture_import.h"
+#include "publish.h"
 #include "showcase.h"
 
 namespace fs = std::filesystem;
@@ -20,11 +22,16 @@ const char kUsage[] =
     "usage: demo-assets new DIR [--force]\n"
     "       demo-assets showcase DIR [--force]\n"
     "       demo-assets import FILE... DIR\n"
+    "       demo-assets publish DIR OUT [--force]\n"
     "  Makes DIR/DATA/PCX (editor buttons, counter digits, NOOBJ.PCX), DIR/DATA/MUSIC/tralleri.xm\n"
     "  and an empty DIR/DATA/SCRIPTS. Existing files are left alone unless --force is given.\n"
     "  showcase: the same, plus the showcase's sprites and its DIR/DATA/SCRIPTS/Script.SCR.\n"
     "  import: converts each PNG FILE into a 24-bit PCX in DIR, as the editor's sprite picker does\n"
-    "  (NAME.pcx, or NAME-1.pcx, NAME-2.pcx, ... when a different file has the name).\n";
+    "  (NAME.pcx, or NAME-1.pcx, NAME-2.pcx, ... when a different file has the name).\n"
+    "  publish: writes OUT: a static web site (index.html, the engine's .js and .wasm, DIR's DATA packed)\n"
+    "  that plays the demo in a browser. Refuses an incomplete DIR, and an existing OUT unless\n"
+    "  --force is given (which replaces only an earlier published site). The web engine is built\n"
+    "  on first use (scripts/build-web); DEMO_WEB_ENGINE=FOLDER names a built one instead.\n";
 
 // A usage error: the usage on standard error, status 2.
 int usage() {
@@ -87,6 +94,20 @@ int import_pictures(const std::vector<std::string>& files, const std::string& di
     }
     return failed ? 1 : 0;
 }
+
+int publish(int argc, char** argv) {
+    PublishOptions options;
+    std::vector<std::string> places;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--force") == 0) options.force = true;
+        else places.push_back(argv[i]);
+    }
+    if (places.size() != 2) return usage();
+    options.demo_dir = places[0];
+    options.out_dir = places[1];
+    if (const char* engine = std::getenv("DEMO_WEB_ENGINE")) options.engine_dir = engine;
+    return publish_site(options) ? 0 : 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +122,7 @@ int main(int argc, char** argv) {
         if (argc < 4) return usage();
         return import_pictures(std::vector<std::string>(argv + 2, argv + argc - 1), argv[argc - 1]);
     }
+    if (argc >= 2 && std::strcmp(argv[1], "publish") == 0) return publish(argc, argv);
     if (argc < 3 || (std::strcmp(argv[1], "new") != 0 && std::strcmp(argv[1], "showcase") != 0)) return usage();
     const bool showcase = std::strcmp(argv[1], "showcase") == 0;
     Maker maker;
