@@ -7,6 +7,7 @@ list(TRANSFORM openmpt_lines REPLACE "^[A-Z_]+ \\+= " "" OUTPUT_VARIABLE openmpt
 list(TRANSFORM openmpt_relative PREPEND ${OPENMPT_SOURCE_DIR}/ OUTPUT_VARIABLE openmpt_sources)
 list(APPEND openmpt_sources
   ${OPENMPT_SOURCE_DIR}/libopenmpt/libopenmpt_c.cpp
+  ${OPENMPT_SOURCE_DIR}/libopenmpt/libopenmpt_cxx.cpp
   ${OPENMPT_SOURCE_DIR}/libopenmpt/libopenmpt_impl.cpp
   ${OPENMPT_SOURCE_DIR}/libopenmpt/libopenmpt_ext_impl.cpp)
 add_library(openmpt STATIC ${openmpt_sources})

@@ -40,7 +40,9 @@ bool play_step() {
     run_frame();
     // Ten times a second at 70 frames a second: enough to follow the sync.
     const long frame = host_frame_number();
-    if (frame % 7 == 0) web_report_status(frame, scene.current_time, play_status.position, play_status.row);
+    if (frame % 7 == 0) {
+        web_report_status(frame, scene.current_time - scene.start_time, play_status.position, play_status.row);
+    }
     return true;
 }
 

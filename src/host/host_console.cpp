@@ -20,7 +20,13 @@ void con_printf(const char* format, ...) {
     std::fflush(stdout);
 }
 
-bool con_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
+bool con_is_terminal() {
+#ifdef __EMSCRIPTEN__
+    return false;  // a web page's standard input is the browser's prompt box, not a keyboard
+#else
+    return ::isatty(STDIN_FILENO) == 1;
+#endif
+}
 
 int con_getch() {
     // Waiting on something that is not a keyboard would hang a scripted run for ever.

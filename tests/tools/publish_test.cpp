@@ -126,6 +126,8 @@ const Refusal kRefusals[] = {
     {"NoArguments", [] {}, "demo", "usage: demo-assets"},
 };
 
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
 class PublishRefusal : public Publish, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(PublishRefusal, SaysWhyAndLeavesEverythingAsItWas) {
@@ -144,7 +146,7 @@ TEST_P(PublishRefusal, SaysWhyAndLeavesEverythingAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PublishRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Publish, AnEngineFolderWithoutTheEngineIsRefusedBeforeAnythingIsWritten) {
     fs::remove("engine/demo.wasm");

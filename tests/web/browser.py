@@ -3,6 +3,7 @@ open a page, evaluate expressions in it, take a screenshot."""
 import base64
 import json
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -65,6 +66,9 @@ class Browser:
         while b"\0" not in self.buffer:
             if time.monotonic() > deadline:
                 raise TimeoutError("the browser did not answer in time")
+            ready, _, _ = select.select([self.from_browser], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                continue
             chunk = os.read(self.from_browser, 1 << 20)
             if not chunk:
                 raise RuntimeError("the browser closed its DevTools pipe")

@@ -78,9 +78,12 @@ class NullSink:
         os.makedirs(folder, exist_ok=True)
         self.env = dict(os.environ, PULSE_RUNTIME_PATH=folder, XDG_RUNTIME_DIR=folder)
         socket_path = os.path.join(folder, "native")
-        run(["pulseaudio", "--daemonize=yes", "--exit-idle-time=-1", "-n", "--use-pid-file=yes",
-             "--load=module-null-sink sink_name=nullsink",
-             "--load=module-native-protocol-unix socket=" + socket_path], env=self.env)
+        # The daemon keeps what it inherits open: no pipes to it.
+        subprocess.run(["pulseaudio", "--daemonize=yes", "--exit-idle-time=-1", "-n", "--use-pid-file=yes",
+                        "--load=module-null-sink sink_name=nullsink",
+                        "--load=module-native-protocol-unix socket=" + socket_path],
+                       env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
         self.server = "unix:" + socket_path
 
     def stop(self):
@@ -162,7 +165,8 @@ def test_play(opts):
         os.environ["PULSE_SERVER"] = sink.server
         with Browser(["--autoplay-policy=no-user-gesture-required"]) as browser:
             browser.open(server.url("index.html?autoplay"))
-            # Lines: "frame scene_ticks position row audio_seconds heard_frames rate", a few a second.
+            # Lines: "frame scene_ticks_since_start position row audio_seconds heard_frames rate",
+            # ten a second.
             browser.wait_for(STATUS_JS + ".split('\\n').length > 3", timeout=60)
             time.sleep(8)
             lines = [l.split() for l in browser.evaluate(STATUS_JS).splitlines() if l.strip()]
@@ -183,13 +187,24 @@ def test_play(opts):
         failures.append("the heard row went back: %s" % positions)
     if len(set(positions)) < 10:
         failures.append("the heard row changed fewer than 10 times: %s" % sorted(set(positions)))
-    # The scene clock follows what is heard: scene ticks since the first sample against the
-    # heard sound's seconds since then (70 ticks a second), within a row's length or so.
-    start_ticks, start_heard, rate = first[1], first[5], first[6]
-    worst = max(abs((s[1] - start_ticks) - (s[5] - start_heard) / rate * 70) for s in samples)
-    print("scene clock against the heard sound: at most %.1f ticks apart" % worst)
-    if worst > 14:
-        failures.append("the scene clock strayed %.1f ticks from the heard sound" % worst)
+    # The scene clock follows what is heard. The showcase's music starts with its scene, so from
+    # the first row change the listener hears (before it the output is still starting, and the
+    # scene runs on the tick alone) the scene's ticks since its start equal the seconds heard at
+    # 70 ticks a second, give or take a display frame: a row taken from what was rendered rather
+    # than heard runs ahead by the queued sound (0.12 s, 8 ticks, and more).
+    heard = [s for s in samples if s[5] > 0 and (s[2], s[3]) != (first[2], first[3])]
+    if len(heard) < 10:
+        failures.append("too few samples after the first heard row change")
+        return failures
+    # A busy machine delays a frame now and then between its scene clock and its status line, so
+    # the typical distance decides, with most samples close.
+    residuals = sorted(s[1] - s[5] / s[6] * 70 for s in heard)
+    median = residuals[len(residuals) // 2]
+    close = sum(1 for r in residuals if abs(r) <= 5) / len(residuals)
+    print("scene ticks less heard ticks: median %.1f, %.0f%% within 5 ticks (of %d)" % (median, 100 * close, len(residuals)))
+    if abs(median) > 3 or close < 0.8:
+        failures.append("the scene clock does not follow the heard sound: median %.1f ticks apart, %.0f%% within 5"
+                        % (median, 100 * close))
     return failures
 
 

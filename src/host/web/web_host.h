@@ -13,6 +13,7 @@ void web_run_main_loop(WebStep step);
 void web_run_ended(int status);
 // Writes `bytes` base64-encoded as the text of the page's element with id `frame`.
 void web_publish_frame(const std::vector<std::uint8_t>& bytes);
-// A line of the page's element `status`: the frame, the scene clock and the heard row, which
+// A line of the page's element `status`: the frame, the scene clock (ticks since the demo's
+// start) and the heard row, which
 // the page completes with its audio clock (a browser test follows the sync through it).
 void web_report_status(long frame, std::int32_t scene_ticks, std::int32_t position, std::int32_t row);
