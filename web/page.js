@@ -176,10 +176,23 @@
       canvas,
       demoAudio: sound,
       preRun: [(module) => unpack(module.FS, buffer)],
-      print: (text) => console.log(text),
+      print: (text) => {
+        console.log(text);
+        if (text.trim()) lastError = text;
+      },
       printErr: (text) => {
         console.error(text);
-        lastError = text;
+        if (text.trim()) lastError = text;
+      },
+      // The engine ends itself on a fatal error (a damaged module, a picture that does not load):
+      // say so with the last line it printed.
+      onExit: (code) => {
+        running = false;
+        if (code !== 0) show('The demo stopped: ' + (lastError || 'status ' + code), true);
+      },
+      onAbort: (what) => {
+        running = false;
+        show('The demo stopped: ' + (lastError || what), true);
       },
       onRunEnded: (code) => {
         running = false;

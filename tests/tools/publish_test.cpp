@@ -115,6 +115,8 @@ const Refusal kRefusals[] = {
     {"NoSuchFolder", [] {}, "nowhere site", "nowhere: no such folder"},
     {"NoDataFolder", [] { fs::rename("demo/DATA", "demo/OTHER"); }, "demo site", "it has no DATA folder"},
     {"NoMusic", [] { fs::remove("demo/DATA/MUSIC/tralleri.xm"); }, "demo site", "missing:\n  data/music/tralleri.xm"},
+    {"DamagedMusic", [] { write_all("demo/DATA/MUSIC/tralleri.xm", "Extended Module: but nothing after it"); },
+     "demo site", "tralleri.xm is not a module the player can load"},
     {"NoScript", [] { fs::remove("demo/DATA/SCRIPTS/Script.SCR"); }, "demo site", "DATA/SCRIPTS/Script.SCR"},
     {"NoDigitPicture", [] { fs::remove("demo/DATA/PCX/_7.PCX"); }, "demo site", "not a complete demo folder"},
     {"OutIsSomeonesFolder", [] { write_all("site/letter.txt", "keep me"); }, "demo site --force",

@@ -13,6 +13,7 @@
 #include <set>
 #include <system_error>
 #include <vector>
+#include <libopenmpt/libopenmpt.h>
 #include "core/builtin_pictures.h"
 #include "music/playback.h"
 #include "scene/script.h"
@@ -72,6 +73,19 @@ std::vector<std::string> missing_files(const std::vector<std::string>& have) {
         if (!present.count(lower(n)) && std::find(missing.begin(), missing.end(), n) == missing.end()) missing.push_back(n);
     }
     return missing;
+}
+
+// The page's libopenmpt is the same release as this one: a module that does not load here
+// would stop the page at its start.
+bool module_loads(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int error = 0;
+    openmpt_module* mod = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                                             openmpt_error_func_ignore, nullptr, &error, nullptr, nullptr);
+    if (mod == nullptr) return false;
+    openmpt_module_destroy(mod);
+    return true;
 }
 
 void put32(std::vector<char>* out, std::uint32_t v) {
@@ -156,6 +170,11 @@ bool publish_site(const PublishOptions& options) {
         for (const std::string& m : missing) list += "\n  " + m;
         return fail(options.demo_dir + " is not a complete demo folder; missing:" + list +
                     "\n(`demo-assets new DIR` makes the engine's own files)");
+    }
+    for (const std::string& name : names) {
+        if (lower(name) == lower(kMusicPath) && !module_loads(dir / name)) {
+            return fail((dir / name).string() + " is not a module the player can load");
+        }
     }
     const fs::path data = dir / fs::path(names.front()).begin()->string();
     if (within(dir, out) || within(out, data)) return fail("OUT must not hold the demo folder nor lie in its DATA folder");
