@@ -217,11 +217,14 @@ int audio_latency() {
 // One thread: the callback never runs beside the main loop.
 void audio_lock() {}
 void audio_unlock() {}
+
+// The page's keys all go to the engine; nothing waits for one outside it.
+int window_key(int) { return -1; }
 }  // namespace
 
 const HostBackend web_backend = {
     "web", init, shutdown, present, timer_start, timer_stop, refresh, devices,
-    audio_open, audio_open_silent, audio_close, audio_latency, audio_lock, audio_unlock};
+    audio_open, audio_open_silent, audio_close, audio_latency, audio_lock, audio_unlock, window_key};
 
 void web_run_main_loop(WebStep step) {
     main_step = step;

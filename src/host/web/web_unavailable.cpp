@@ -14,6 +14,8 @@ void video_audio_rate(int) {}
 void video_audio(const std::int16_t*, int) {}
 void video_finish() {}
 void video_abort() {}
+void host_video_expect_frames(long) {}
+bool host_video_ok() { return true; }
 
 bool write_png_rgb(const std::string& path, int, int, const std::uint8_t*, std::string* error) {
     *error = "cannot write " + path + ": PNG files are not written in a web page";
