@@ -55,7 +55,6 @@ bool write_screen_png(const std::string& path, std::string* error) {
 }
 
 bool dump_frame(const std::string& raw_dir, const std::string& png_dir, long frame, std::string* error) {
-    const std::uint16_t* fb = visible_framebuffer();
     bool ok = true;
     if (!raw_dir.empty()) {
         const std::vector<std::uint8_t> raw = host_raw_frame();
