@@ -295,6 +295,7 @@ void time_bar() {
     if (mouse_buttons != 1) return;
     const std::int64_t scrub = static_cast<std::int64_t>(mouse_x - kTimeBarX0) * (scene.loop_length - 1) / 216;
     scene.current_time = static_cast<std::int32_t>(scrub) + scene.start_time;
+    if (snap_held()) scene.current_time = nearest_row_start(scene.current_time);
 }
 
 void panel_mode() {
@@ -324,8 +325,11 @@ void panel_mode() {
 
 void editor_controller() {
     keyframe_freed_hook = editor_keyframe_freed;
-    if (overlay_visible == 0 && scene.object_count > 0) direct_mode();
-    else if (overlay_visible == 1) panel_mode();
+    // The key card covers the stage: the mouse acts on nothing beneath it.
+    if (key_card_visible == 0) {
+        if (overlay_visible == 0 && scene.object_count > 0) direct_mode();
+        else if (overlay_visible == 1) panel_mode();
+    }
     run_editor_keys(KeyStep::Controller);
     if (refused_flash_frames > 0) {
         draw_outline(draw_buffer, 0, 0, kScreenW - 1, kScreenH - 1, kRed);

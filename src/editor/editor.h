@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "scene/scene.h"
 
 // Controller state.
@@ -14,6 +15,8 @@ extern std::int32_t grab_mouse_x, grab_mouse_y, grab_x, grab_y, grab_width, grab
 // Overlay state.
 extern std::uint8_t overlay_visible;
 extern std::uint8_t marks_visible;
+extern std::uint8_t key_card_visible;  // F1: the key card over the stage
+extern std::uint8_t loop_playback;     // L: playback loops the range (or the song position)
 struct ControlPosition { std::int32_t x, y; };
 extern const ControlPosition control_positions[39];
 
@@ -25,6 +28,8 @@ extern std::int32_t file_page_start;
 void editor_controller();
 void draw_editor_overlay();
 void draw_status_numbers();
+// The "LOOP" sign while loop playback is on (main loop, in every mode, after the status numbers).
+void draw_loop_sign();
 void draw_clock_numbers();
 void editor_key_commands();
 std::int32_t choose_loaded_sprite();
@@ -37,6 +42,41 @@ void editor_reset_state();  // tests
 // names an object (or, just after the last one was deleted, the place past it), and a running
 // drag names an object and a keyframe of its chain. Empty when all hold, else the first broken.
 std::string check_editor_invariants();
+
+// --- The time cursor in the song's steps (song_cursor.cpp) ------------------------------------
+// Key actions: to the next / previous row start strictly after / before the cursor, to the next /
+// previous song-position start, to start_time / end_time; always within start_time..end_time.
+void cursor_to_next_row();
+void cursor_to_previous_row();
+void cursor_to_next_position();
+void cursor_to_previous_position();
+void cursor_to_scene_start();
+void cursor_to_scene_end();
+// The row start nearest `time` within start_time..end_time (`time` itself when there is none).
+std::int32_t nearest_row_start(std::int32_t time);
+// True while a Shift key is held: the time bar's scrub lands on row starts.
+bool snap_held();
+void flip_loop_playback();
+// Main loop, right after the clock update: with loop_playback on and the clock running, a clock
+// that has reached the end of the marked range (or, with none, of the song position playback
+// started in) goes back to the span's first row start, the music with it.
+void editor_loop_playback();
+
+// --- Text in our own small font, and the key card (text.cpp, key_card.cpp) -------------------
+constexpr int kTextAdvance = 4;  // 3 x 5 glyphs, one blank column between them
+constexpr int kTextHeight = 5;
+std::int32_t text_width(const char* text);
+// Draws `text` with its top-left corner at (x, y), clipped to the 320 x 240 stage.
+void draw_text(Pixel565* buffer, std::int32_t x, std::int32_t y, const char* text, Pixel565 colour);
+void flip_key_card();
+// Esc while the key card is shown closes it and is taken: the caller does not end the run (nor
+// leave a picker). Called with the Esc press already consumed.
+bool key_card_takes_escape();
+// The card's lines, from the key table: each key's name and its text (tests read them).
+struct KeyCardLine { std::string name, action; };
+std::vector<KeyCardLine> key_card_lines();
+// Draws the card over `buffer` when it is shown.
+void draw_key_card(Pixel565* buffer);
 
 // ---------------------------------------------------------------------------------------------
 // The editor's tables, as data. Drawing and hit testing read the same positions.

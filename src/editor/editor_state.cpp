@@ -17,6 +17,8 @@ std::int32_t grab_mouse_x = 0, grab_mouse_y = 0, grab_x = 0, grab_y = 0, grab_wi
 
 std::uint8_t overlay_visible = 1;
 std::uint8_t marks_visible = 1;
+std::uint8_t key_card_visible = 0;
+std::uint8_t loop_playback = 0;
 
 char file_names[1000][100];
 std::int32_t file_count = 0;
@@ -145,6 +147,8 @@ void editor_reset_state() {
     grab_mouse_x = grab_mouse_y = grab_x = grab_y = grab_width = grab_height = 0;
     overlay_visible = 1;
     marks_visible = 1;
+    key_card_visible = 0;
+    loop_playback = 0;
     std::memset(file_names, 0, sizeof file_names);
     file_count = 0;
     file_page_start = 0;

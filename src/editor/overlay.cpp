@@ -1,7 +1,9 @@
 // overlay.cpp -- what the editor draws over the scene: buttons, counters, time and range bars,
 // status numbers, sprite preview and the mouse cross.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 #include "core/screen.h"
 #include "core/builtin_pictures.h"
 #include "music/tick.h"
@@ -14,6 +16,10 @@
 #include "scene/objects.h"
 
 namespace {
+
+// Where the song place and the loop sign stand: the stage's free strip above the field buttons.
+constexpr std::int32_t kSongPlaceX = 140, kSongPlaceY = 143, kLoopSignX = 250;
+constexpr Pixel565 kLoopSignColour = 0xFFE0;
 
 // Position p of a time on the 216-pixel slider. A script may carry a loop_length of 0 or less;
 // the slider then stays at its left end instead of dividing by zero.
@@ -36,11 +42,41 @@ void blit_at(std::int32_t position, const Image& image, const Image& box) {
     blit_sprite(draw_buffer, p.x, p.y, p.x + box.width - 1, p.y + box.height - 1, image, 63);
 }
 
-void draw_time_bar() {
-    const std::int32_t p = slider_offset(scene.current_time);
+void draw_time_bar_frame() {
     draw_framed_box(draw_buffer, 41, 210, 279, 230, 0xCE72, 0xA294);
     draw_framed_box(draw_buffer, 50, 215, 270, 218, 0x7BCF, 0xFFFF);
+}
+
+void draw_slider() {
+    const std::int32_t p = slider_offset(scene.current_time);
     draw_framed_box(draw_buffer, 50 + p, 212, 54 + p, 221, 0x528A, 0xA514);
+}
+
+// A mark under the bar at every song-position start the bar spans, a taller one every fourth
+// position (a position of 64 rows is some 6 pixels of the bar).
+void draw_position_marks() {
+    constexpr Pixel565 kMarkColour = 0x4208;
+    if (scene.loop_length <= 0) return;
+    std::int32_t index = 0;
+    for (std::int32_t t = song_next_position_ticks(-1); t >= 0 && t < scene.loop_length;
+         t = song_next_position_ticks(t), ++index) {
+        const std::int32_t x = 52 + slider_offset(static_cast<std::int32_t>(scene.start_time + std::int64_t(t)));
+        if (x < kTimeBarX0 - 2 || x > kTimeBarX1 + 2) continue;
+        const std::int32_t bottom = index % 4 == 0 ? 222 : 220;
+        for (std::int32_t y = 219; y <= bottom; ++y) draw_buffer[y * kScreenW + x] = kMarkColour;
+    }
+}
+
+// The song position and row under a cursor that stands still, on the stage above the field
+// buttons, where no control lies.
+void draw_song_place() {
+    if (clock_running == 1) return;
+    const std::int64_t ticks = std::int64_t(scene.current_time) - scene.start_time;
+    if (ticks < 0 || ticks > INT32_MAX) return;
+    const SongPlace place = song_row_at(static_cast<std::int32_t>(ticks));
+    char text[40];
+    std::snprintf(text, sizeof text, "POS %d ROW %d", int(place.position), int(place.row));
+    draw_text(draw_buffer, kSongPlaceX, kSongPlaceY, text, kWhite);
 }
 
 void draw_range_bar() {
@@ -87,8 +123,11 @@ void draw_editor_overlay() {
     overlay_number(draw_buffer, 15, 174, counter_of(scene.range_end), kWhite);
     overlay_number(draw_buffer, 282, 195, counter_of(scene.current_time), kWhite);
     overlay_number(draw_buffer, 282, 217, scene.loop_length, kWhite);
-    draw_time_bar();
+    draw_time_bar_frame();
+    draw_position_marks();
+    draw_slider();
     draw_range_bar();
+    draw_song_place();
     if (scene.object_count > 0) draw_field_numbers();
 }
 
@@ -98,6 +137,10 @@ void draw_clock_numbers() {
     overlay_number(draw_buffer, 0, 10, cursor_row, kWhite);
     overlay_number(draw_buffer, 0, 20, cursor_position_time, kWhite);
     overlay_number(draw_buffer, 0, 30, scene.current_time, kWhite);
+}
+
+void draw_loop_sign() {
+    if (loop_playback == 1) draw_text(draw_buffer, kLoopSignX, kSongPlaceY, "LOOP", kLoopSignColour);
 }
 
 void draw_status_numbers() {

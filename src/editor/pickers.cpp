@@ -90,6 +90,7 @@ PickerResult run_picker(std::int32_t count, Rebuild rebuild) {
             draw_outline(draw_buffer, kPickerCell * column, kPickerCell * row, kPickerCell * column + kPickerCell - 1,
                          kPickerCell * row + kPickerCell - 1, kWhite);
         }
+        draw_key_card(draw_buffer);
         present_frame();
         editor_key_commands();
         count_frame();
@@ -100,7 +101,9 @@ PickerResult run_picker(std::int32_t count, Rebuild rebuild) {
             rebuild(page);
         }
         // A termination request leaves the picker like Esc, so the main loop can end the run.
-        if (key_pressed(SC_ESC) || stop_requested) return {cell, chosen && cell < count};
+        // Esc closes a key card opened in the picker before it leaves the picker.
+        const bool escape = key_pressed(SC_ESC) != 0 && !key_card_takes_escape();
+        if (escape || stop_requested) return {cell, chosen && cell < count};
         if (chosen && cell < count) return {cell, true};
     }
 }

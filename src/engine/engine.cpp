@@ -118,7 +118,8 @@ int frame_exit_test() {
     // The presentation also ends with the song, before it would start again (a module shorter
     // than 12,700 ticks).
     const bool time_up = presentation_mode && (scene.current_time >= scene.start_time + 12700 || song_has_ended());
-    const bool escape = key_pressed(1) == 1;
+    // Esc that closes the editor's key card does not end the run.
+    const bool escape = key_pressed(1) == 1 && !key_card_takes_escape();
     // A termination request ends the run here like Esc, so the shutdown (and the editor's save)
     // runs as usual.
     return (time_up || escape || stop_requested) ? 1 : 0;
@@ -128,6 +129,7 @@ void run_frame() {
     swap_draw_and_shown();
     poll_mouse();
     update_scene_clock();
+    editor_loop_playback();
     watch_pictures();
     interpolate_objects(scene.current_time);
 
@@ -178,6 +180,8 @@ void run_frame() {
     apply_screen_effects();
     if (overlay_visible == 1 || marks_visible != 0) draw_status_numbers();
     draw_undo_note();
+    draw_loop_sign();
+    draw_key_card(draw_buffer);
     present_frame();
     editor_key_commands();
     undo_frame();

@@ -1,8 +1,13 @@
 // key_table_test.cpp -- the editor's key table: it names every key the editor acts on, and each
 // key acts only through its row.
 #include <set>
+#include <string>
 #include <vector>
+#include "core/builtin_pictures.h"
+#include "core/screen.h"
 #include "editor/editor.h"
+#include "engine/engine.h"
+#include "host/host.h"
 #include "music/timeline.h"
 #include "platform/input.h"
 #include "render/effects.h"
@@ -100,6 +105,108 @@ TEST_F(KeyTable, EachStepRunsOnlyItsOwnRows) {
     run_editor_keys(KeyStep::Commands);
     EXPECT_EQ(trail_on, 1);
     EXPECT_EQ(selected_object, 1) << "N was consumed by the controller and acts once";
+}
+
+// The card's lines come from the table: every row, by its name (Ctrl+ where the key is tested
+// with Ctrl) and its text, in table order (two keys of one name and meaning share a line).
+TEST_F(KeyTable, TheCardListsEveryBoundKey) {
+    const std::vector<KeyCardLine> lines = key_card_lines();
+    std::size_t at = 0;
+    for (const EditorKey& key : editor_keys) {
+        const std::string name = std::string(key.test == KeyTest::PressWithCtrl ? "Ctrl+" : "") + key.name;
+        while (at < lines.size() && !(lines[at].name == name && lines[at].action == key.action)) ++at;
+        ASSERT_LT(at, lines.size()) << name << " is not on the card (or not in table order)";
+    }
+    std::set<std::string> names;
+    for (const KeyCardLine& line : lines) names.insert(line.name);
+    for (const char* key : {"Esc", "F1", "Down", "Up", "PgDn", "PgUp", "Home", "End", "L", "Shift", "Enter"}) {
+        EXPECT_EQ(names.count(key), 1u) << key;
+    }
+}
+
+// Each line's key name is drawn on the card, in the names' colour: found by matching the name's
+// own pixels anywhere on the stage.
+TEST_F(KeyTable, TheDrawnCardShowsEveryKeyName) {
+    constexpr Pixel565 kNameColour = 0x07FF;
+    std::fill(draw_buffer, draw_buffer + kScreenPixels, Pixel565(0x8410));
+    key_card_visible = 1;
+    draw_key_card(draw_buffer);
+    for (const KeyCardLine& line : key_card_lines()) {
+        SCOPED_TRACE(line.name);
+        std::vector<Pixel565> alone(kScreenPixels, 0);
+        draw_text(alone.data(), 0, 0, line.name.c_str(), kNameColour);
+        const std::int32_t w = text_width(line.name.c_str());
+        bool found = false;
+        for (std::int32_t y = 0; y + kTextHeight <= kScreenH && !found; ++y) {
+            for (std::int32_t x = 0; x + w <= kScreenW && !found; ++x) {
+                bool same = true;
+                for (std::int32_t gy = 0; gy < kTextHeight && same; ++gy) {
+                    for (std::int32_t gx = 0; gx < w && same; ++gx) {
+                        const bool ink = alone[gy * kScreenW + gx] == kNameColour;
+                        same = (draw_buffer[(y + gy) * kScreenW + x + gx] == kNameColour) == ink;
+                    }
+                }
+                found = same;
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+    // Beneath the card the stage is darkened, not cleared: the scene shows through.
+    EXPECT_EQ(draw_buffer[239 * kScreenW + 319], Pixel565((0x8410 >> 3) & 0x18E3));
+    EXPECT_NE(draw_buffer[239 * kScreenW + 319], 0);
+}
+
+// F1 opens the card and F1 closes it; Esc closes it too and is then not an end of the run; the
+// next Esc ends the run as before.
+TEST_F(KeyTable, TheCardOpensAndClosesWithoutEndingTheRun) {
+    tap(SC_F1);
+    editor_key_commands();
+    ASSERT_EQ(key_card_visible, 1);
+    tap(SC_F1);
+    editor_key_commands();
+    ASSERT_EQ(key_card_visible, 0);
+    tap(SC_F1);
+    editor_key_commands();
+    ASSERT_EQ(key_card_visible, 1);
+    tap(SC_ESC);
+    EXPECT_EQ(frame_exit_test(), 0) << "Esc closed the card";
+    EXPECT_EQ(key_card_visible, 0);
+    tap(SC_ESC);
+    EXPECT_EQ(frame_exit_test(), 1) << "Esc without a card ends the run";
+}
+
+// While the card is shown the mouse acts on nothing beneath it; keys still act.
+TEST_F(KeyTable, TheCardTakesTheMouseButNotTheKeys) {
+    key_card_visible = 1;
+    click_control(4, BTN_ADDOBJ);
+    EXPECT_EQ(scene.object_count, 0) << "a click on the card is not a click on the control beneath";
+    tap(SC_F2);
+    editor_key_commands();
+    EXPECT_EQ(trail_on, 1);
+    key_card_visible = 0;
+    click_control(4, BTN_ADDOBJ);
+    EXPECT_EQ(scene.object_count, 1);
+}
+
+// In a sprite picker F1 opens the card too, and Esc with the card shown goes to the card (the
+// press waiting on cell 2 then ends the pass with its choice); without the card Esc leaves the
+// picker.
+TEST_F(KeyTable, EscInAPickerClosesTheCardFirst) {
+    scene.sprite_count = 3;
+    for (int i = 1; i < 3; ++i) {
+        scene.sprites[i].width = scene.sprites[i].height = 4;
+        scene.sprites[i].pixels = static_cast<Pixel565*>(std::calloc(16, sizeof(Pixel565)));
+    }
+    tap(SC_F1);
+    tap(SC_ESC);
+    host_mouse_set(40 * 2 + 20, 20, 1);
+    left_latch = 0;
+    EXPECT_EQ(choose_loaded_sprite(), 2);
+    EXPECT_EQ(key_card_visible, 0);
+    host_mouse_set(40 * 2 + 20, 20, 0);
+    poll_mouse();
+    tap(SC_ESC);
+    EXPECT_EQ(choose_loaded_sprite(), -1) << "Esc without the card leaves the picker";
 }
 
 }  // namespace
