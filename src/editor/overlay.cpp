@@ -57,12 +57,12 @@ void draw_slider() {
 void draw_position_marks() {
     constexpr Pixel565 kMarkColour = 0x4208;
     if (scene.loop_length <= 0) return;
-    std::int32_t index = 0;
-    for (std::int32_t t = song_next_position_ticks(-1); t >= 0 && t < scene.loop_length;
-         t = song_next_position_ticks(t), ++index) {
+    for (std::int32_t position = 0; position < song_positions(); ++position) {
+        const std::int32_t t = song_row_ticks(position, 0);
+        if (t < 0 || t >= scene.loop_length) continue;
         const std::int32_t x = 52 + slider_offset(static_cast<std::int32_t>(scene.start_time + std::int64_t(t)));
         if (x < kTimeBarX0 - 2 || x > kTimeBarX1 + 2) continue;
-        const std::int32_t bottom = index % 4 == 0 ? 222 : 220;
+        const std::int32_t bottom = position % 4 == 0 ? 222 : 220;
         for (std::int32_t y = 219; y <= bottom; ++y) draw_buffer[y * kScreenW + x] = kMarkColour;
     }
 }

@@ -171,14 +171,27 @@ std::int32_t song_end_ticks() {
 bool song_uses_fixed_table() { return !module_timing.active; }
 
 namespace {
-// Every row start in the order heard: the module's own visits, or the table's rows in turn.
-std::vector<RowVisit> heard_rows() {
-    if (module_timing.active) return module_timing.visits;
+// The table's rows in turn, kept while pattern_rows stays as it was when they were listed.
+struct TableRows {
+    std::int32_t listed_for[kSongPositions] = {};
+    bool listed = false;
     std::vector<RowVisit> rows;
-    for (std::int32_t p = 0; p < kSongPositions; ++p) {
-        for (std::int32_t r = 0; r < pattern_rows[p]; ++r) rows.push_back(RowVisit{p, r, song_row_ticks(p, r)});
+};
+TableRows table_rows;
+
+// Every row start in the order heard: the module's own visits, or the table's rows in turn.
+const std::vector<RowVisit>& heard_rows() {
+    if (module_timing.active) return module_timing.visits;
+    TableRows& t = table_rows;
+    if (!t.listed || !std::equal(pattern_rows, pattern_rows + kSongPositions, t.listed_for)) {
+        t.rows.clear();
+        for (std::int32_t p = 0; p < kSongPositions; ++p) {
+            for (std::int32_t r = 0; r < pattern_rows[p]; ++r) t.rows.push_back(RowVisit{p, r, song_row_ticks(p, r)});
+        }
+        std::copy(pattern_rows, pattern_rows + kSongPositions, t.listed_for);
+        t.listed = true;
     }
-    return rows;
+    return t.rows;
 }
 
 bool starts_position(const std::vector<RowVisit>& rows, std::size_t i) {
@@ -186,7 +199,7 @@ bool starts_position(const std::vector<RowVisit>& rows, std::size_t i) {
 }
 
 std::int32_t next_start(std::int32_t ticks, bool positions_only) {
-    const std::vector<RowVisit> rows = heard_rows();
+    const std::vector<RowVisit>& rows = heard_rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].ticks > ticks && (!positions_only || starts_position(rows, i))) return rows[i].ticks;
     }
@@ -194,7 +207,7 @@ std::int32_t next_start(std::int32_t ticks, bool positions_only) {
 }
 
 std::int32_t previous_start(std::int32_t ticks, bool positions_only) {
-    const std::vector<RowVisit> rows = heard_rows();
+    const std::vector<RowVisit>& rows = heard_rows();
     for (std::size_t i = rows.size(); i-- > 0;) {
         if (rows[i].ticks < ticks && (!positions_only || starts_position(rows, i))) return rows[i].ticks;
     }
@@ -208,7 +221,7 @@ std::int32_t song_next_position_ticks(std::int32_t ticks) { return next_start(ti
 std::int32_t song_previous_position_ticks(std::int32_t ticks) { return previous_start(ticks, true); }
 
 SongPlace song_row_at(std::int32_t ticks) {
-    const std::vector<RowVisit> rows = heard_rows();
+    const std::vector<RowVisit>& rows = heard_rows();
     if (rows.empty()) return SongPlace{};
     std::size_t at = 0;
     while (at + 1 < rows.size() && rows[at + 1].ticks <= ticks) ++at;
@@ -218,7 +231,7 @@ SongPlace song_row_at(std::int32_t ticks) {
 }
 
 void play_from_row_at(std::int32_t ticks) {
-    const std::vector<RowVisit> rows = heard_rows();
+    const std::vector<RowVisit>& rows = heard_rows();
     if (rows.empty()) return;
     std::size_t at = 0;
     while (at + 1 < rows.size() && rows[at].ticks < ticks) ++at;
@@ -358,6 +371,7 @@ void timeline_reset_state() {
     module_timing = ModuleTiming{};
     progress = SongProgress{};
     table_module_row_ticks = kTicksPerRow;
+    table_rows = TableRows{};
     for (std::int32_t& rows : pattern_rows) rows = 0;
     clock_running = 0;
     tick_origin = 0;
