@@ -76,6 +76,10 @@ void draw_song_place() {
     const SongPlace place = song_row_at(static_cast<std::int32_t>(ticks));
     char text[40];
     std::snprintf(text, sizeof text, "POS %d ROW %d", int(place.position), int(place.row));
+    // On a black strip as wide as the longest place, so no earlier frame's text shows through
+    // (a scene without a backdrop keeps the stage's old pixels).
+    fill_rect(draw_buffer, kSongPlaceX - 1, kSongPlaceY - 1, kSongPlaceX + text_width("POS 000 ROW 000"),
+              kSongPlaceY + kTextHeight, 0);
     draw_text(draw_buffer, kSongPlaceX, kSongPlaceY, text, kWhite);
 }
 
@@ -140,7 +144,9 @@ void draw_clock_numbers() {
 }
 
 void draw_loop_sign() {
-    if (loop_playback == 1) draw_text(draw_buffer, kLoopSignX, kSongPlaceY, "LOOP", kLoopSignColour);
+    if (loop_playback != 1) return;
+    fill_rect(draw_buffer, kLoopSignX - 1, kSongPlaceY - 1, kLoopSignX + text_width("LOOP"), kSongPlaceY + kTextHeight, 0);
+    draw_text(draw_buffer, kLoopSignX, kSongPlaceY, "LOOP", kLoopSignColour);
 }
 
 void draw_status_numbers() {

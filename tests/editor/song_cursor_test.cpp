@@ -190,13 +190,14 @@ TEST_F(SongCursor, ThePlaceUnderAStillCursorIsWrittenOnTheStage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         scene.current_time = c.time;
-        std::fill(draw_buffer, draw_buffer + kScreenPixels, Pixel565(0));
+        // An earlier frame's pixels (a stage without a backdrop keeps them) do not show through.
+        std::fill(draw_buffer, draw_buffer + kScreenPixels, Pixel565(0x1234));
         draw_editor_overlay();
-        // The same text drawn alone at the same place gives the same pixels there.
+        // The same text drawn alone on black at the same place gives the same pixels there.
         std::vector<Pixel565> alone(kScreenPixels, 0);
         draw_text(alone.data(), 140, 143, c.text, 0xFFFF);
         for (std::int32_t y = 143; y < 143 + kTextHeight; ++y) {
-            for (std::int32_t x = 140; x < 140 + text_width(c.text) + 8; ++x) {
+            for (std::int32_t x = 140; x < 140 + text_width("POS 000 ROW 000"); ++x) {
                 ASSERT_EQ(pixel(x, y), alone[y * kScreenW + x]) << x << ", " << y;
             }
         }
