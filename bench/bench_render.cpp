@@ -242,7 +242,7 @@ void BM_HeavyFrame(benchmark::State& state) {
         apply_screen_effects();
         benchmark::ClobberMemory();
     }
-    effects_reset_state();
+    render_reset_state();
     per_pixel(state);
 }
 BENCHMARK(BM_HeavyFrame);

@@ -259,7 +259,7 @@ void harness_reset_world(const HarnessScene& s) {
     set_scene(s);
     // After the scene: freeing the old chains tells the editor, whose state goes next.
     editor_reset_state();
-    effects_reset_state();
+    render_reset_state();
     tick_reset_state();
     forget_input();
     std::memset(draw_order, 0, sizeof draw_order);

@@ -40,8 +40,8 @@ void run_picture_input(const std::uint8_t* data, std::size_t size) {
 
     // Through the file, as the program reads pictures: the same size and the same pixels.
     harness_write_file(kPicturePath, data, size);
-    const bool file_sized = read_pcx_size(kPicturePath);
-    if (file_sized != sized || (sized && (pcx_width != w || pcx_height != h))) std::abort();
+    const PcxSize file_size = read_pcx_size(kPicturePath);
+    if ((file_size.width > 0) != sized || (sized && (file_size.width != w || file_size.height != h))) std::abort();
     Image image;
     if (std::int64_t(w) * h <= kMaxNaturalPixels && load_image_natural(kPicturePath, &image)) {
         if (!sized || image.width != w || image.height != h) std::abort();

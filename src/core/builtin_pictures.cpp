@@ -1,10 +1,6 @@
 // builtin_pictures.cpp -- the overlay's digits and the editor's buttons, and where they are read.
 #include "core/builtin_pictures.h"
 
-#include <cstdlib>
-
-Image digit_glyphs[kDigitCount];
-Image button_images[kButtonCount];
 
 const char* const digit_glyph_files[kDigitCount] = {
     "data/pcx/_0.PCX", "data/pcx/_1.PCX", "data/pcx/_2.PCX", "data/pcx/_3.PCX", "data/pcx/_4.PCX",
@@ -16,15 +12,3 @@ const char* const button_image_files[kButtonCount] = {
     "data/pcx/copy.PCX",   "data/pcx/keyf.PCX",   "data/pcx/delete.PCX",   "data/pcx/delobj.PCX",
     "data/pcx/origsize.PCX", "data/pcx/onoff.PCX", "data/pcx/up.PCX",       "data/pcx/down.PCX",
     "data/pcx/field.PCX",  "data/pcx/next.PCX",   "data/pcx/field2.PCX",   "data/pcx/dublicat.PCX"};
-
-namespace {
-void free_image(Image& image) {
-    std::free(image.pixels);
-    image = Image{};
-}
-}  // namespace
-
-void builtin_pictures_reset_state() {
-    for (Image& g : digit_glyphs) free_image(g);
-    for (Image& b : button_images) free_image(b);
-}

@@ -1,13 +1,10 @@
-// screen.cpp -- the three screen buffers, the framebuffer pointer and the stop request.
+// screen.cpp -- the base's state record, the buffer exchanges and the stop request.
 #include "core/screen.h"
 
 #include <cstdlib>
+#include "core/builtin_pictures.h"
 
-Pixel565* draw_buffer;
-Pixel565* shown_buffer;
-Pixel565* work_buffer;
-Pixel565* framebuffer;
-
+CoreState core_state;
 std::atomic<int> stop_requested{0};
 
 void swap_draw_and_work() {
@@ -22,7 +19,7 @@ void swap_draw_and_shown() {
     shown_buffer = t;
 }
 
-void screen_reset_state() {
+void core_reset_state() {
     // Tests may leave any of the three in any role; each block is freed once.
     Pixel565* blocks[3] = {draw_buffer, shown_buffer, work_buffer};
     for (int i = 0; i < 3; ++i) {
@@ -30,7 +27,8 @@ void screen_reset_state() {
         for (int j = 0; j < i; ++j) seen = seen || blocks[j] == blocks[i];
         if (!seen) std::free(blocks[i]);
     }
-    draw_buffer = shown_buffer = work_buffer = nullptr;
-    framebuffer = nullptr;
+    for (Image& g : digit_glyphs) std::free(g.pixels);
+    for (Image& b : button_images) std::free(b.pixels);
+    core_state = {};
     stop_requested = 0;
 }

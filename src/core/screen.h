@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include "core/core_state.h"
 #include "core/types.h"
 
 // Build setting: 1 in `demo`, 0 in `demo-editor`. Defined once per program (src/app) and by the
@@ -16,12 +17,10 @@ constexpr int kScreenPixels = kScreenW * kScreenH;  // 76,800
 constexpr int kFrameW = 640;                        // framebuffer pixels per row
 constexpr int kFrameH = 480;
 
-// The three 320 x 240 buffers; they change roles only by exchanging these pointers.
-extern Pixel565* draw_buffer;
-extern Pixel565* shown_buffer;
-extern Pixel565* work_buffer;
-// The mapped 640 x 480 framebuffer (rows of 1,280 bytes), valid while the video mode is set.
-extern Pixel565* framebuffer;
+inline Pixel565*& draw_buffer = core_state.draw_buffer;
+inline Pixel565*& shown_buffer = core_state.shown_buffer;
+inline Pixel565*& work_buffer = core_state.work_buffer;
+inline Pixel565*& framebuffer = core_state.framebuffer;
 
 void swap_draw_and_work();   // exchange draw_buffer and work_buffer (after a two-buffer effect)
 void swap_draw_and_shown();  // exchange draw_buffer and shown_buffer (top of every frame)
@@ -33,6 +32,3 @@ void swap_draw_and_shown();  // exchange draw_buffer and shown_buffer (top of ev
 // handler against its own thread.
 extern std::atomic<int> stop_requested;
 static_assert(std::atomic<int>::is_always_lock_free, "stop_requested must be usable from a signal handler");
-
-// Frees the three buffers and clears the pointers and the stop request (tests).
-void screen_reset_state();

@@ -5,25 +5,50 @@
 #include <vector>
 #include "scene/scene.h"
 
-// Controller state.
-extern std::int32_t selected_object;
-extern std::uint8_t drag_mode;  // 0 none, 1 move, 2 resize
-extern std::int32_t drag_object;
-extern Keyframe* drag_key;
-extern std::int32_t grab_mouse_x, grab_mouse_y, grab_x, grab_y, grab_width, grab_height;
+// Everything the editor changes while it runs, with its start-up values; editor_reset_state puts
+// a fresh record in place.
+struct EditorState {
+    // Controller.
+    std::int32_t selected_object = 0;
+    std::uint8_t drag_mode = 0;  // 0 none, 1 move, 2 resize
+    std::int32_t drag_object = 0;
+    Keyframe* drag_key = nullptr;
+    std::int32_t grab_mouse_x = 0, grab_mouse_y = 0, grab_x = 0, grab_y = 0, grab_width = 0, grab_height = 0;
+    // Overlay.
+    std::uint8_t overlay_visible = 1;
+    std::uint8_t marks_visible = 1;
+    std::uint8_t key_card_visible = 0;  // F1: the key card over the stage
+    std::uint8_t loop_playback = 0;     // L: playback loops the range (or the song position)
+    std::int32_t refused_flash_frames = 0;  // frames left in which "sprite table full" is outlined
+    // Pickers.
+    char file_names[1000][100] = {};
+    std::int32_t file_count = 0;
+    std::int32_t file_page_start = 0;
+};
+extern EditorState editor_state;
 
-// Overlay state.
-extern std::uint8_t overlay_visible;
-extern std::uint8_t marks_visible;
-extern std::uint8_t key_card_visible;  // F1: the key card over the stage
-extern std::uint8_t loop_playback;     // L: playback loops the range (or the song position)
+// The editor's code reads best with these names; each is the record's field.
+inline std::int32_t& selected_object = editor_state.selected_object;
+inline std::uint8_t& drag_mode = editor_state.drag_mode;
+inline std::int32_t& drag_object = editor_state.drag_object;
+inline Keyframe*& drag_key = editor_state.drag_key;
+inline std::int32_t& grab_mouse_x = editor_state.grab_mouse_x;
+inline std::int32_t& grab_mouse_y = editor_state.grab_mouse_y;
+inline std::int32_t& grab_x = editor_state.grab_x;
+inline std::int32_t& grab_y = editor_state.grab_y;
+inline std::int32_t& grab_width = editor_state.grab_width;
+inline std::int32_t& grab_height = editor_state.grab_height;
+inline std::uint8_t& overlay_visible = editor_state.overlay_visible;
+inline std::uint8_t& marks_visible = editor_state.marks_visible;
+inline std::uint8_t& key_card_visible = editor_state.key_card_visible;
+inline std::uint8_t& loop_playback = editor_state.loop_playback;
+inline std::int32_t& refused_flash_frames = editor_state.refused_flash_frames;
+inline char (&file_names)[1000][100] = editor_state.file_names;
+inline std::int32_t& file_count = editor_state.file_count;
+inline std::int32_t& file_page_start = editor_state.file_page_start;
+
 struct ControlPosition { std::int32_t x, y; };
 extern const ControlPosition control_positions[39];
-
-// Pickers.
-extern char file_names[1000][100];
-extern std::int32_t file_count;
-extern std::int32_t file_page_start;
 
 void editor_controller();
 void draw_editor_overlay();
@@ -37,7 +62,7 @@ void draw_sprite_grid(std::int32_t first);
 void add_sprite_from_directory();
 void build_file_page(Pixel565* target);
 
-void editor_reset_state();  // tests
+void editor_reset_state();  // a fresh EditorState and the keyframe listener (tests)
 // The editor's invariants over the scene, on top of check_scene_invariants(): the selection
 // names an object (or, just after the last one was deleted, the place past it), and a running
 // drag names an object and a keyframe of its chain. Empty when all hold, else the first broken.
@@ -184,5 +209,3 @@ void draw_mouse_cross(Pixel565* buffer);
 void overlay_number(Pixel565* buffer, std::int32_t x, std::int32_t y, std::int32_t value, std::int32_t colour);
 // Clears the 640 x 480 framebuffer (when one is mapped).
 void clear_framebuffer();
-// Frames left in which the "sprite table full" outline is drawn.
-extern std::int32_t refused_flash_frames;

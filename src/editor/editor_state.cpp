@@ -9,22 +9,7 @@
 #include "render/pixels.h"
 #include "scene/objects.h"
 
-std::int32_t selected_object = 0;
-std::uint8_t drag_mode = 0;
-std::int32_t drag_object = 0;
-Keyframe* drag_key = nullptr;
-std::int32_t grab_mouse_x = 0, grab_mouse_y = 0, grab_x = 0, grab_y = 0, grab_width = 0, grab_height = 0;
-
-std::uint8_t overlay_visible = 1;
-std::uint8_t marks_visible = 1;
-std::uint8_t key_card_visible = 0;
-std::uint8_t loop_playback = 0;
-
-char file_names[1000][100];
-std::int32_t file_count = 0;
-std::int32_t file_page_start = 0;
-
-std::int32_t refused_flash_frames = 0;
+EditorState editor_state;
 
 // Top-left corners of the overlay's pictures; the controller hit-tests the same entries.
 const ControlPosition control_positions[kControlPositionCount] = {
@@ -140,19 +125,7 @@ void clear_framebuffer() {
 }
 
 void editor_reset_state() {
-    selected_object = 0;
-    drag_mode = 0;
-    drag_object = 0;
-    drag_key = nullptr;
-    grab_mouse_x = grab_mouse_y = grab_x = grab_y = grab_width = grab_height = 0;
-    overlay_visible = 1;
-    marks_visible = 1;
-    key_card_visible = 0;
-    loop_playback = 0;
-    std::memset(file_names, 0, sizeof file_names);
-    file_count = 0;
-    file_page_start = 0;
-    refused_flash_frames = 0;
+    editor_state = {};
     keyframe_freed_hook = editor_keyframe_freed;
 }
 

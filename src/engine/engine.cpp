@@ -30,11 +30,11 @@
 #include "scene/scene.h"
 #include "scene/script.h"
 
-std::int32_t draw_order[1000];
+EngineState engine_state;
 
 namespace {
 constexpr const char* kContactAddress = "demo-engine@example.org";
-VideoMode* video_mode_record = nullptr;
+VideoMode*& video_mode_record = engine_state.video_mode_record;
 
 // The music kit and its timer run from the first start-up step; every early exit stops them.
 [[noreturn]] void end_early(int status) {
@@ -266,8 +266,4 @@ int engine_run() {
     return engine_finish();
 }
 
-void engine_reset_state() {
-    screen_reset_state();
-    builtin_pictures_reset_state();
-    std::memset(draw_order, 0, sizeof draw_order);
-}
+void engine_reset_state() { engine_state = {}; }

@@ -2,8 +2,17 @@
 #pragma once
 #include <cstdint>
 
-// Drawing order, rebuilt every frame: entry `layer` holds the index of the object at that layer.
-extern std::int32_t draw_order[1000];
+struct VideoMode;
+
+// The engine's own state: engine_reset_state puts a fresh record in place.
+struct EngineState {
+    // Drawing order, rebuilt every frame: entry `layer` holds the index of the object at that layer.
+    std::int32_t draw_order[1000] = {};
+    // The mode the start-up set, handed back at shutdown.
+    VideoMode* video_mode_record = nullptr;
+};
+extern EngineState engine_state;
+inline std::int32_t (&draw_order)[1000] = engine_state.draw_order;
 
 // The renderer's tables, built once in the order the start-up builds them (radial order, light,
 // ripple, blend and mix tables). The ripple map is built later, once the scene is set.
@@ -27,5 +36,9 @@ void run_frame();
 // The exit test at the top of the main loop: 1 when the loop must end.
 int frame_exit_test();
 
-// Restore the engine's own state (drawing order) to its load value (tests).
+// A fresh EngineState (tests).
 void engine_reset_state();
+// Every subsystem's state back to its start-up value, in one call: the base (buffers, pictures,
+// stop request, tick counters), input, video, renderer, scene, clock, soundtrack, kit, editor
+// and the engine's own. The host keeps its configuration (tests set it with host_reset_for_tests).
+void reset_all_state();

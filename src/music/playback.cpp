@@ -6,18 +6,9 @@
 #include "music/tick.h"
 #include "host/host.h"
 
-std::uint8_t music_ready = 0;
-std::uint8_t music_playing = 0;
-KitModule* music_module = nullptr;
-std::int32_t play_handle = 0;
-ModuleInfo module_info = {};
-std::int32_t music_start_position = 0;
-std::int32_t music_start_row = 0;
-PlayStatus play_status = {};
-std::int32_t border_level = 0;
+PlaybackState playback_state;
 
 namespace {
-bool module_failed = false;  // the error exit names the module and where it was looked for
 
 constexpr std::uint32_t kFallbackRefresh = 70000;  // 70 Hz when the display cannot be measured
 
@@ -132,16 +123,7 @@ void music_error_exit() {
 }
 
 void playback_reset_state() {
-    module_failed = false;
-    music_ready = 0;
-    music_playing = 0;
     // A module a test loaded goes with it.
     if (music_module != nullptr) kit_free_module(music_module);
-    music_module = nullptr;
-    play_handle = 0;
-    module_info = {};
-    music_start_position = 0;
-    music_start_row = 0;
-    play_status = {};
-    border_level = 0;
+    playback_state = {};
 }

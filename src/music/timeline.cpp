@@ -10,15 +10,7 @@
 #include "music/playback.h"
 #include "scene/scene.h"
 
-std::int32_t pattern_rows[kSongPositions];
-std::uint8_t clock_running = 0;
-std::int32_t tick_origin = 0;
-std::int32_t clock_offset = 0;
-std::int32_t last_row = 0;
-std::int32_t play_start_time = 0;
-std::int32_t cursor_position = 0;
-std::int32_t cursor_row = 0;
-std::int32_t cursor_position_time = 0;
+TimelineState timeline_state;
 
 namespace {
 // Scene times are 32-bit and wrap around as they did on the original machine; only a damaged
@@ -372,13 +364,5 @@ void timeline_reset_state() {
     progress = SongProgress{};
     table_module_row_ticks = kTicksPerRow;
     table_rows = TableRows{};
-    for (std::int32_t& rows : pattern_rows) rows = 0;
-    clock_running = 0;
-    tick_origin = 0;
-    clock_offset = 0;
-    last_row = 0;
-    play_start_time = 0;
-    cursor_position = 0;
-    cursor_row = 0;
-    cursor_position_time = 0;
+    timeline_state = {};
 }

@@ -6,15 +6,30 @@ constexpr int kSongPositions = 40;
 constexpr double kTicksPerRow = 5.9303125;
 constexpr double kRowsPerTick = 0.16862517784686726;
 
-extern std::int32_t pattern_rows[kSongPositions];
-extern std::uint8_t clock_running;
-extern std::int32_t tick_origin;
-extern std::int32_t clock_offset;
-extern std::int32_t last_row;
-extern std::int32_t play_start_time;
-extern std::int32_t cursor_position;
-extern std::int32_t cursor_row;
-extern std::int32_t cursor_position_time;
+// The scene clock's state; timeline_reset_state puts a fresh record in place (and forgets the
+// module's row timing).
+struct TimelineState {
+    std::int32_t pattern_rows[kSongPositions] = {};
+    std::uint8_t clock_running = 0;
+    std::int32_t tick_origin = 0;
+    std::int32_t clock_offset = 0;
+    std::int32_t last_row = 0;
+    std::int32_t play_start_time = 0;
+    std::int32_t cursor_position = 0;
+    std::int32_t cursor_row = 0;
+    std::int32_t cursor_position_time = 0;
+};
+extern TimelineState timeline_state;
+
+inline std::int32_t (&pattern_rows)[kSongPositions] = timeline_state.pattern_rows;
+inline std::uint8_t& clock_running = timeline_state.clock_running;
+inline std::int32_t& tick_origin = timeline_state.tick_origin;
+inline std::int32_t& clock_offset = timeline_state.clock_offset;
+inline std::int32_t& last_row = timeline_state.last_row;
+inline std::int32_t& play_start_time = timeline_state.play_start_time;
+inline std::int32_t& cursor_position = timeline_state.cursor_position;
+inline std::int32_t& cursor_row = timeline_state.cursor_row;
+inline std::int32_t& cursor_position_time = timeline_state.cursor_position_time;
 
 void set_pattern_rows();  // start-up step 12: 64 everywhere, 32 at positions 14 and 29
 void locate_music_position();

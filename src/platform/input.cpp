@@ -5,17 +5,8 @@
 #include "core/screen.h"
 #include "host/host.h"
 
-volatile std::uint8_t KeyState[256];
+InputState input_state;
 std::atomic<std::uint32_t> keyboard_events{0};
-std::int32_t mouse_x;
-std::int32_t mouse_y;
-std::int32_t mouse_buttons;
-std::int32_t left_latch;
-std::int32_t right_latch;
-
-namespace {
-InterruptHandler saved_vector9 = nullptr;
-}
 
 // Runs at interrupt time: one byte from the keyboard controller per call. Prefix bytes (E0h,
 // E1h) are not special: they read as the break codes of 60h and 61h, and a grey key reads as
@@ -33,11 +24,11 @@ void keyboard_handler() {
 }
 
 void install_keyboard() {
-    saved_vector9 = dos_get_vector(9);
+    input_state.saved_vector9 = dos_get_vector(9);
     dos_set_vector(9, keyboard_handler);
 }
 
-void restore_keyboard() { dos_set_vector(9, saved_vector9); }
+void restore_keyboard() { dos_set_vector(9, input_state.saved_vector9); }
 
 int key_pressed(std::uint8_t scan_code) {
     if (presentation_mode && scan_code != 1) return 0;
@@ -101,8 +92,6 @@ int right_clicked() {
 }
 
 void input_reset_state() {
-    for (auto& k : KeyState) k = 0;
+    input_state = {};
     keyboard_events = 0;
-    mouse_x = mouse_y = mouse_buttons = left_latch = right_latch = 0;
-    saved_vector9 = nullptr;
 }

@@ -3,17 +3,30 @@
 #include <atomic>
 #include <cstdint>
 
-// KeyState: bytes 0..127 press latches, 128..255 held flags, indexed by set-1 scan code.
-extern volatile std::uint8_t KeyState[256];
+// The keyboard's and the mouse's state; input_reset_state puts a fresh record in place.
+struct InputState {
+    // Bytes 0..127 press latches, 128..255 held flags, indexed by set-1 scan code. Written at
+    // interrupt time.
+    volatile std::uint8_t KeyState[256] = {};
+    std::int32_t mouse_x = 0;        // 0..319
+    std::int32_t mouse_y = 0;        // 0..239
+    std::int32_t mouse_buttons = 0;  // low byte of the driver's buttons: bit 0 left, 1 right, 2 middle
+    std::int32_t left_latch = 0;
+    std::int32_t right_latch = 0;
+    void (*saved_vector9)() = nullptr;  // the keyboard vector before ours
+};
+extern InputState input_state;
 // Keyboard bytes handled so far (makes and breaks): tells the main loop that a key moved since it
-// last looked, even when the press was consumed in between.
+// last looked, even when the press was consumed in between. Written at interrupt time, so an
+// atomic beside the record.
 extern std::atomic<std::uint32_t> keyboard_events;
 
-extern std::int32_t mouse_x;        // 0..319
-extern std::int32_t mouse_y;        // 0..239
-extern std::int32_t mouse_buttons;  // low byte of the driver's buttons: bit 0 left, 1 right, 2 middle
-extern std::int32_t left_latch;
-extern std::int32_t right_latch;
+inline volatile std::uint8_t (&KeyState)[256] = input_state.KeyState;
+inline std::int32_t& mouse_x = input_state.mouse_x;
+inline std::int32_t& mouse_y = input_state.mouse_y;
+inline std::int32_t& mouse_buttons = input_state.mouse_buttons;
+inline std::int32_t& left_latch = input_state.left_latch;
+inline std::int32_t& right_latch = input_state.right_latch;
 
 void keyboard_handler();  // interrupt 9: one byte from port 60h, EOI to port 20h
 void install_keyboard();
@@ -35,4 +48,4 @@ enum ScanCode : std::uint8_t {
     SC_UP = 0x48, SC_DOWN = 0x50, SC_PAGE_UP = 0x49, SC_PAGE_DOWN = 0x51, SC_HOME = 0x47, SC_END = 0x4F
 };
 
-void input_reset_state();  // tests
+void input_reset_state();  // a fresh InputState (tests)

@@ -11,14 +11,13 @@
 #include <immintrin.h>
 #endif
 
-std::uint8_t mode_is_set;
-std::uint8_t info_pool[1024];
+VideoState video_state;
 
 namespace {
-std::uint8_t kept_info[512];   // the controller information as the BIOS gave it, pointers made flat
-RealModeRegs real_regs;        // the one DPMI 0300h register record
-VideoMode video_mode;
-std::uint32_t mapped_linear = 0;
+RealModeRegs& real_regs = video_state.real_regs;
+std::uint8_t (&kept_info)[512] = video_state.kept_info;
+VideoMode& video_mode = video_state.video_mode;
+std::uint32_t& mapped_linear = video_state.mapped_linear;
 
 std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 void put32(std::uint8_t* p, std::uint32_t v) {
@@ -291,10 +290,5 @@ void present_frame() {
 }
 
 void video_reset_state() {
-    mode_is_set = 0;
-    std::memset(info_pool, 0, sizeof info_pool);
-    std::memset(kept_info, 0, sizeof kept_info);
-    std::memset(&real_regs, 0, sizeof real_regs);
-    video_mode = VideoMode{};
-    mapped_linear = 0;
+    video_state = {};
 }

@@ -1,6 +1,7 @@
 // video.h -- VBE 2.0 video mode, the grey DAC ramp and the pixel-doubled presentation.
 #pragma once
 #include <cstdint>
+#include "host/host.h"
 
 struct VideoMode {
     std::int32_t mode_number;      // without the linear-framebuffer bit
@@ -11,8 +12,19 @@ struct VideoMode {
     std::uint8_t* framebuffer;     // mapped linear framebuffer
 };
 
-extern std::uint8_t mode_is_set;
-extern std::uint8_t info_pool[1024];
+// The video mode's state; video_reset_state puts a fresh record in place.
+struct VideoState {
+    std::uint8_t mode_is_set = 0;
+    std::uint8_t info_pool[1024] = {};  // what the kept controller information's pointers point into
+    std::uint8_t kept_info[512] = {};   // the controller information as the BIOS gave it, pointers made flat
+    VideoMode video_mode = {};
+    std::uint32_t mapped_linear = 0;
+    RealModeRegs real_regs = {};  // the one DPMI 0300h register record, filled before every call
+};
+extern VideoState video_state;
+
+inline std::uint8_t& mode_is_set = video_state.mode_is_set;
+inline std::uint8_t (&info_pool)[1024] = video_state.info_pool;
 
 // The kept 512-byte controller information with flat pointers into info_pool, or null when no
 // usable VBE BIOS answers. Offset 4 holds the 16-bit version.
@@ -30,4 +42,4 @@ void present_frame();
 
 // Flat address kept in a 4-byte slot of the controller information (tests).
 std::uint8_t* vbe_info_pointer(const std::uint8_t* info, int offset);
-void video_reset_state();  // tests
+void video_reset_state();  // a fresh VideoState (tests)

@@ -16,11 +16,7 @@ constexpr std::int32_t kNeutralZoom = kViewUnit * 128;
 constexpr std::int64_t kCoordLimit = std::int64_t{1} << 30;  // camera results are held within this
 }  // namespace
 
-std::int32_t frame_pan_x = 0;
-std::int32_t frame_pan_y = 0;
-std::int32_t frame_zoom = kNeutralZoom;
-std::int32_t frame_blur_level = 0;
-std::int32_t frame_light_level = 0;
+static_assert(RenderState{}.frame_zoom == kNeutralZoom, "the camera starts neutral");
 
 void camera_to_neutral() {
     frame_pan_x = 0;

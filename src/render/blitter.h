@@ -3,11 +3,7 @@
 #include <cstdint>
 #include "core/types.h"
 
-extern std::int32_t frame_pan_x;
-extern std::int32_t frame_pan_y;
-extern std::int32_t frame_zoom;
-extern std::int32_t frame_blur_level;
-extern std::int32_t frame_light_level;
+#include "render/render_state.h"  // the frame's camera
 
 void blit_sprite(Pixel565* buffer, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                  const Image& image, std::int32_t level);

@@ -13,23 +13,6 @@
 #include "render/radial.h"
 #include "render/ripple.h"
 
-std::uint8_t trail_on = 0;
-std::uint8_t radial_blur_on = 0;
-std::uint8_t ripple_on = 0;
-std::uint8_t fire_on = 0;
-std::uint8_t fire_scroll = 1;
-std::uint8_t echo_mode = 0;
-
-void effects_reset_state() {
-    trail_on = 0;
-    radial_blur_on = 0;
-    ripple_on = 0;
-    fire_on = 0;
-    fire_scroll = 1;
-    echo_mode = 0;
-    fire_seed(1);
-    camera_to_neutral();
-}
 
 void trail_pass(const Pixel565* previous, const Pixel565* current, Pixel565* out) {
     for (int i = 0; i < kScreenPixels; ++i) out[i] = static_cast<Pixel565>(half(previous[i]) + half(current[i]));

@@ -3,12 +3,7 @@
 #include <cstdint>
 #include "core/types.h"
 
-extern std::uint8_t trail_on;
-extern std::uint8_t radial_blur_on;
-extern std::uint8_t ripple_on;
-extern std::uint8_t fire_on;
-extern std::uint8_t fire_scroll;
-extern std::uint8_t echo_mode;
+#include "render/render_state.h"  // the effect switches
 
 inline Pixel565 half(Pixel565 p) { return static_cast<Pixel565>((p >> 1) & 0x7BEF); }
 
@@ -18,4 +13,3 @@ void echo_pass(const Pixel565* source, Pixel565* out, std::int32_t mode);
 void object_ripple(std::int32_t strength);
 void apply_screen_effects();
 
-void effects_reset_state();  // tests

@@ -1,5 +1,6 @@
 // ripple.cpp -- the ripple map, its offset tables, the ripple pass and the fire pass over the map.
 #include "render/ripple.h"
+#include "render/render_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +19,14 @@ constexpr float kRippleUnit = 1000;
 
 // The fire's seed row comes from a small generator of our own (the classic linear congruential
 // one), so that every run repeats exactly.
-std::uint32_t fire_state = 1;
 std::int32_t fire_random() {
+    std::uint32_t& fire_state = render_state.fire_state;
     fire_state = fire_state * 1103515245u + 12345u;
     return static_cast<std::int32_t>((fire_state >> 16) & 0x7FFF);  // 0 .. 32767
 }
 }  // namespace
 
-void fire_seed(std::uint32_t seed) { fire_state = seed; }
+void fire_seed(std::uint32_t seed) { render_state.fire_state = seed; }
 
 void allocate_ripple_map() {
     if (ripple_map == nullptr)

@@ -16,7 +16,6 @@
 namespace row_kernels {
 
 // (x + (x >> 6) + 1) >> 6 equals x / 63 for every x from 0 to 4094; a channel mix never exceeds 63 x 63.
-inline int div63(int x) { return (x + (x >> 6) + 1) >> 6; }
 
 #if ROW_KERNELS_AVX2
 // The same two loops 16 pixels at a time, for machines with AVX2 (chosen at run time).

@@ -8,8 +8,6 @@
 #include <vector>
 #include "host/host.h"
 
-std::int32_t pcx_width = 0;
-std::int32_t pcx_height = 0;
 
 namespace {
 constexpr std::int32_t kHeaderBytes = 128;
@@ -251,23 +249,19 @@ void release_file(MemoryFile* file) {
     delete file;
 }
 
-bool read_pcx_size(const char* path) {
-    pcx_width = 0;
-    pcx_height = 0;
+PcxSize read_pcx_size(const char* path) {
     // Only the header is needed; the rest of the file is left unread.
     const int handle = dos_open(path, DosOpen::Read);
     if (handle < 0) {
         report_missing(path);
-        return false;
+        return {};
     }
     std::uint8_t header[kHeaderBytes];
     const int got = dos_read(handle, header, kHeaderBytes);
     dos_close(handle);
     PcxHeader h;
-    if (!parse_header(header, got < 0 ? 0 : got, path, &h)) return false;
-    pcx_width = h.width;
-    pcx_height = h.height;
-    return true;
+    if (!parse_header(header, got < 0 ? 0 : got, path, &h)) return {};
+    return {h.width, h.height};
 }
 
 bool decode_pcx_bytes(const std::uint8_t* data, std::int32_t size, const char* path, Pixel565* destination,

@@ -13,8 +13,11 @@ struct MemoryFile {
 // "too large" line that gives the limit.
 constexpr std::int32_t kMaxPictureSide = 8192;
 
-extern std::int32_t pcx_width;
-extern std::int32_t pcx_height;
+// A picture's size from its header.
+struct PcxSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
 
 // Reads the whole file; null (after "Error while opening file" and the path) when it cannot be
 // opened.
@@ -22,9 +25,9 @@ MemoryFile* load_whole_file(const char* path);
 // Copies count bytes at the cursor and advances it. Reads past the end give zero bytes.
 void read_bytes(MemoryFile* file, std::int32_t count, void* destination);
 void release_file(MemoryFile* file);
-// Sets pcx_width and pcx_height from the header; both 0 when the file is missing or damaged.
-// Returns true when the size is usable.
-bool read_pcx_size(const char* path);
+// The size in the header; 0 x 0 when the file is missing or damaged (the reason has been
+// printed). Any other size is at least 1 x 1.
+PcxSize read_pcx_size(const char* path);
 // Decodes into a caller-owned width x height buffer. Returns false (buffer cleared to 0) when
 // the file is missing, damaged or too large; the reason has been printed.
 bool load_pcx(const char* path, Pixel565* destination, std::int32_t width, std::int32_t height);

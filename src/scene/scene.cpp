@@ -29,15 +29,8 @@ void clear_scene() {
         free_chain(head);
         head = nullptr;
     }
-    for (SpriteImage& sprite : scene.sprites) {
-        std::free(sprite.pixels);
-        sprite = SpriteImage{};
-    }
-    for (Keyframe& state : scene.object_states) state = Keyframe{};
-    scene.start_time = scene.end_time = scene.current_time = scene.loop_length = 0;
-    scene.sprite_count = scene.object_count = 0;
-    scene.range_start = scene.range_end = 0;
-    std::memset(scene.reserved, 0, sizeof scene.reserved);
+    for (SpriteImage& sprite : scene.sprites) std::free(sprite.pixels);
+    scene = {};
 }
 
 void set_default_scene() {

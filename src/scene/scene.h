@@ -43,19 +43,20 @@ struct Keyframe {
     std::int32_t effect_b = 0;
 };
 
+// The scene's whole state: clear_scene frees what it holds and puts a fresh (empty) block in place.
 struct SceneBlock {
-    std::int32_t start_time;
-    std::int32_t end_time;
-    std::int32_t current_time;
-    std::int32_t loop_length;
-    std::int32_t sprite_count;
-    std::int32_t object_count;
-    std::int32_t range_start;
-    std::int32_t range_end;
-    SpriteImage sprites[kMaxSprites];
-    Keyframe* object_heads[kMaxObjects];
-    Keyframe object_states[kMaxObjects];
-    std::uint8_t reserved[400];
+    std::int32_t start_time = 0;
+    std::int32_t end_time = 0;
+    std::int32_t current_time = 0;
+    std::int32_t loop_length = 0;
+    std::int32_t sprite_count = 0;
+    std::int32_t object_count = 0;
+    std::int32_t range_start = 0;
+    std::int32_t range_end = 0;
+    SpriteImage sprites[kMaxSprites] = {};
+    Keyframe* object_heads[kMaxObjects] = {};
+    Keyframe object_states[kMaxObjects] = {};
+    std::uint8_t reserved[400] = {};
 };
 
 extern SceneBlock scene;

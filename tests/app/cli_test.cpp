@@ -8,6 +8,7 @@
 #include <vector>
 #include "app/app_options.h"
 #include "lib/xm_writer.h"
+#include "support/editor_run.h"
 #include "support/host_support.h"
 #include "support/test_modules.h"
 
@@ -118,18 +119,6 @@ TEST(Programs, HelpAndVersion) {
     EXPECT_NE(version.out.find(DEMO_VERSION), std::string::npos);
 }
 
-// Whole runs need a complete data folder, made by our asset maker.
-std::string make_demo_folder(const std::string& name) {
-#ifdef DEMO_ASSETS_BINARY
-    const std::string dir = scratch_dir(name) + "/data";
-    const CommandResult r = run_command(std::string(DEMO_ASSETS_BINARY) + " new " + dir);
-    if (r.status != 0) return "";
-    return dir;
-#else
-    (void)name;
-    return "";
-#endif
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -150,10 +139,8 @@ void expect_lines_in_order(const std::string& output, const std::vector<std::str
 }
 
 TEST(Programs, HeadlessRunsPrintTheirLinesAndEndOnEsc) {
-    const std::string data = make_demo_folder("e2e");
-    if (data.empty()) GTEST_SKIP() << "the asset maker (demo-assets) is not built yet, so there is no data folder to play";
-    if (!std::filesystem::exists(data + "/data/music/tralleri.xm") && !std::filesystem::exists(data + "/DATA/MUSIC/tralleri.xm"))
-        GTEST_SKIP() << "the data folder has no music module yet";
+    const std::string data = editor_run::make_demo_folder("e2e");
+    ASSERT_FALSE(data.empty());
     const std::vector<std::string> expected = {
         "Initializing MIDAS Digital Audio System", "Loading music", "Initializing Demo - Engine",
         "Checking VESA 2.0 ... Found", "Now I'm busy ... ", "DoneOK", "Deinitializing MIDAS ", "",
@@ -171,8 +158,8 @@ TEST(Programs, HeadlessRunsPrintTheirLinesAndEndOnEsc) {
 }
 
 TEST(Programs, PresentationEndsByItselfAfter12700Ticks) {
-    const std::string data = make_demo_folder("presentation-end");
-    if (data.empty()) GTEST_SKIP() << "the asset maker (demo-assets) is not built yet, so there is no data folder to play";
+    const std::string data = editor_run::make_demo_folder("presentation-end");
+    ASSERT_FALSE(data.empty());
     const std::string wav = scratch_dir("presentation-end-out") + "/a.wav";
     const CommandResult r = run_command(std::string(DEMO_BINARY) + " -C " + data + " --headless --wav " + wav);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -240,8 +227,8 @@ TEST(Programs, APresentationEndsWithAShorterSong) {
 }
 
 TEST(Programs, HeadlessRunsRepeatByteForByte) {
-    const std::string data = make_demo_folder("repeat");
-    if (data.empty()) GTEST_SKIP() << "the asset maker (demo-assets) is not built yet, so there is no data folder to play";
+    const std::string data = editor_run::make_demo_folder("repeat");
+    ASSERT_FALSE(data.empty());
     std::vector<std::string> runs;
     for (int run = 0; run < 2; ++run) {
         const std::string frames = scratch_dir("repeat-frames-" + std::to_string(run));

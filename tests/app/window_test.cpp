@@ -15,9 +15,6 @@ namespace {
 [[maybe_unused]] bool have(const char* tool) { return run_command(std::string("command -v ") + tool).status == 0; }
 
 TEST(Window, EscPressedInTheWindowEndsTheRun) {
-#ifndef DEMO_ASSETS_BINARY
-    GTEST_SKIP() << "the asset maker (demo-assets) is not built yet, so there is no data folder to play";
-#else
     if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
     const std::string data = scratch_dir("window") + "/data";
     ASSERT_EQ(run_command(std::string(DEMO_ASSETS_BINARY) + " new " + data).status, 0);
@@ -44,7 +41,6 @@ TEST(Window, EscPressedInTheWindowEndsTheRun) {
         EXPECT_NE(r.out.find("Error while opening file"), std::string::npos) << name << "\n" << r.out;
         EXPECT_NE(r.out.find("(press a key to go on)"), std::string::npos) << name << "\n" << r.out;
     }
-#endif
 }
 }  // namespace
 

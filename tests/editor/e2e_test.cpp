@@ -21,9 +21,6 @@ constexpr int kEsc = 0x01, kSpace = 0x39, kN = 0x31, kCtrl = 0x1D, kLeft = 0x4B,
 class EditorRun : public testing::Test {
 protected:
     void SetUp() override {
-#ifndef DEMO_ASSETS_BINARY
-        GTEST_SKIP() << "demo-assets is not part of this build";
-#endif
         folder_ = make_demo_folder(std::string("e2e_") + testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_FALSE(folder_.empty()) << "demo-assets new failed";
         sprite0_ = pcx_size(folder_ + "/DATA/PCX/NOOBJ.PCX");

@@ -13,9 +13,6 @@ namespace {
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 TEST(EditorWindow, RealPointerAndKeysBuildASceneThatIsSaved) {
-#ifndef DEMO_ASSETS_BINARY
-    GTEST_SKIP() << "demo-assets is not part of this build";
-#else
     if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
     const std::string folder = editor_run::make_demo_folder("editor_window");
     ASSERT_FALSE(folder.empty());
@@ -60,7 +57,6 @@ TEST(EditorWindow, RealPointerAndKeysBuildASceneThatIsSaved) {
     ASSERT_EQ(scene.chains[0].size(), 1u);
     EXPECT_EQ(scene.chains[0][0].x, 50) << "dragged from (6, 6) to (56, 46)";
     EXPECT_EQ(scene.chains[0][0].y, 40);
-#endif
 }
 
 }  // namespace

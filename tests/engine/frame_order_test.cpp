@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         ensure_render_tables();
-        effects_reset_state();
+        render_reset_state();
         clear_scene();
         quarter_ticks.store(0);
         mode = vbe_set_mode(640, 480, 16);
@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override {
         clear_scene();
-        effects_reset_state();
+        render_reset_state();
         for (Pixel565** b : {&draw_buffer, &shown_buffer, &work_buffer}) {
             std::free(*b);
             *b = nullptr;

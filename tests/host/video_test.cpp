@@ -13,7 +13,6 @@
 namespace {
 namespace fs = std::filesystem;
 
-#if defined(DEMO_ASSETS_BINARY) && defined(DEMO_BINARY)
 
 bool have(const std::string& program) { return run_command("command -v " + program).status == 0; }
 
@@ -171,5 +170,4 @@ TEST_F(Video, FailuresSayWhyEndBadlyAndLeaveNoFile) {
         EXPECT_TRUE(leftovers(out_, {"fakebin", "a-file"}).empty());
     }
 }
-#endif
 }  // namespace

@@ -20,11 +20,11 @@ struct EffectsFixture : ::testing::Test {
     ScreenBuffers screens;
     void SetUp() override {
         ensure_render_tables();
-        effects_reset_state();
+        render_reset_state();
         quarter_ticks.store(0);
     }
     void TearDown() override {
-        effects_reset_state();
+        render_reset_state();
         quarter_ticks.store(0);
         build_ripple_map();
         build_ripple_tables(10.0f, 10.0f);
@@ -42,7 +42,7 @@ TEST_F(EffectsFixture, SwitchesStartAtTheirLoadValues) {
     trail_on = radial_blur_on = ripple_on = fire_on = 1;
     fire_scroll = 0;
     echo_mode = 2;
-    effects_reset_state();
+    render_reset_state();
     EXPECT_EQ(trail_on + radial_blur_on + ripple_on + fire_on + echo_mode, 0);
     EXPECT_EQ(fire_scroll, 1);
 }
@@ -184,7 +184,7 @@ TEST_F(EffectsFixture, SwitchedEffectsRunInTheirFixedOrder) {
         // The fire changes only the map, never the screen.
         EXPECT_EQ(got != pic, c.echo || c.blur || c.ripple || c.trail);
         EXPECT_EQ(got_map != fresh_map, bool(c.fire));
-        effects_reset_state();
+        render_reset_state();
     }
 }
 

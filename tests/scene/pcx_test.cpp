@@ -58,9 +58,9 @@ TEST_F(Pcx, FilesFromThreeEncodersDecodeToTheTruncatedSourcePixels) {
             ASSERT_GE(file.size(), 128u);
             ASSERT_EQ(file[65], 3) << "the encoder did not write three colour planes";
 
-            ASSERT_TRUE(read_pcx_size("out.pcx"));
-            EXPECT_EQ(pcx_width, s.w);
-            EXPECT_EQ(pcx_height, s.h);
+            const PcxSize size = read_pcx_size("out.pcx");
+            EXPECT_EQ(size.width, s.w);
+            EXPECT_EQ(size.height, s.h);
             Image image;
             ASSERT_TRUE(load_image_natural("out.pcx", &image));
             ASSERT_EQ(image.width, s.w);
@@ -176,9 +176,9 @@ TEST_F(Pcx, SizeComesFromTheHeaderFields) {
     for (const Case& c : cases) {
         Bytes f = pcx_header(c.xmin, c.ymin, c.xmax, c.ymax, 3, (c.w + 1) & ~1);
         save_bytes("s.pcx", f);
-        ASSERT_TRUE(read_pcx_size("s.pcx"));
-        EXPECT_EQ(pcx_width, c.w);
-        EXPECT_EQ(pcx_height, c.h);
+        const PcxSize size = read_pcx_size("s.pcx");
+        EXPECT_EQ(size.width, c.w);
+        EXPECT_EQ(size.height, c.h);
     }
 }
 
@@ -236,10 +236,14 @@ TEST_F(Pcx, MissingAndDamagedFilesAreReportedAndNothingIsDecoded) {
 
         // The size query reads the header only: damage in the pixel data is found by the decoder.
         const bool header_bad = std::string(c.message).find("ends inside") == std::string::npos;
-        text = console_of([&] { EXPECT_EQ(read_pcx_size("bad.pcx"), !header_bad); });
+        PcxSize size;
+        text = console_of([&] { size = read_pcx_size("bad.pcx"); });
         if (header_bad) {
-            EXPECT_EQ(pcx_width, 0);
-            EXPECT_EQ(pcx_height, 0);
+            EXPECT_EQ(size.width, 0);
+            EXPECT_EQ(size.height, 0);
+        } else {
+            EXPECT_GT(size.width, 0);
+            EXPECT_GT(size.height, 0);
         }
     }
 }

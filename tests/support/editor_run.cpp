@@ -1,5 +1,6 @@
 // editor_run.cpp -- running the real programs for the editor's end-to-end tests.
 #include "support/editor_run.h"
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
@@ -32,18 +33,20 @@ int status_of(int raw) {
 }  // namespace
 
 std::string make_demo_folder(const std::string& name) {
-#ifdef DEMO_ASSETS_BINARY
     namespace fs = std::filesystem;
     const std::string folder = std::string(TEST_SCRATCH_DIR) + "/" + name;
     fs::remove_all(folder);
     fs::create_directories(TEST_SCRATCH_DIR);
-    const std::string command = std::string(DEMO_ASSETS_BINARY) + " new '" + folder + "' > '" + folder + ".assets.log' 2>&1";
-    if (status_of(std::system(command.c_str())) != 0) return "";
+    const std::string log = folder + ".assets.log";
+    const std::string command = std::string(DEMO_ASSETS_BINARY) + " new '" + folder + "' > '" + log + "' 2>&1";
+    const int status = status_of(std::system(command.c_str()));
+    if (status != 0) {
+        std::ifstream in(log);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ADD_FAILURE() << "demo-assets new " << folder << " failed with status " << status << ":\n" << said;
+        return "";
+    }
     return folder;
-#else
-    (void)name;
-    return "";
-#endif
 }
 
 Size pcx_size(const std::string& path) {

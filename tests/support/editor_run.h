@@ -7,7 +7,8 @@
 
 namespace editor_run {
 
-// A new demo folder made by `demo-assets new`; empty when the tool is not built or failed.
+// A new demo folder made by `demo-assets new`; when the tool fails, the test fails (with what the
+// tool printed) and the result is empty.
 std::string make_demo_folder(const std::string& name);
 
 // Width and height from a PCX file's header; {0, 0} when it cannot be read.

@@ -24,9 +24,6 @@ constexpr Pixel565 kSprite0Colour = 0x07E0;
 // Puts every part the editor touches back to a fresh editing world (no objects, sprite 0 only).
 void reset_world();
 
-// Empty string when every part the editor calls is in place, else what is missing.
-std::string missing_engine_parts();
-
 class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override;

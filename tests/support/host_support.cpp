@@ -16,15 +16,11 @@ void reset_platform(const VbeBiosConfig& bios) {
     config.headless = true;
     config.bios = bios;
     host_reset_for_tests(config);
-    video_reset_state();
-    input_reset_state();
-    engine_reset_state();
+    reset_all_state();
 }
 
 void PlatformTest::TearDown() {
-    engine_reset_state();
-    input_reset_state();
-    video_reset_state();
+    reset_all_state();
 }
 
 std::string scratch_dir(const std::string& name) {

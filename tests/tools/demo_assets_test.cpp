@@ -18,7 +18,6 @@ namespace {
 using namespace scene_test;
 namespace fs = std::filesystem;
 
-#ifdef DEMO_ASSETS_BINARY
 class DemoAssets : public SceneTest {
 protected:
     int make(const std::string& extra = "") {
@@ -246,5 +245,4 @@ TEST_F(DemoAssets, UsageGoesToStdoutWhenAskedForAndToStderrOnWrongUse) {
     EXPECT_FALSE(fs::exists("x"));
     EXPECT_FALSE(fs::exists("a"));
 }
-#endif
 }  // namespace

@@ -23,7 +23,6 @@ namespace {
 using namespace scene_test;
 namespace fs = std::filesystem;
 
-#if defined(DEMO_ASSETS_BINARY) && defined(DEMO_BINARY) && defined(DEMO_EDITOR_BINARY)
 
 // Scene times of the soundtrack's rows, worked out here on their own: 40 positions of 64 rows
 // but 32 at positions 14 and 29, 5.9303125 ticks a row, counted from start_time 1000.
@@ -302,5 +301,4 @@ TEST_F(Showcase, PlaysHeadlessAndOpensInTheEditor) {
     EXPECT_EQ(has_keyframe_at(0, build_row_time), 0);
     ASSERT_EQ(::chdir(".."), 0);
 }
-#endif
 }  // namespace

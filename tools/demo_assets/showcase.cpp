@@ -52,11 +52,13 @@ bool save_scene(const fs::path& root, const std::vector<ShowcaseSpriteFile>& fil
     config.headless = true;
     bool ok = host_init(config);
     if (!ok) *error = "cannot start the host: " + host_error();
-    if (ok && !read_pcx_size("DATA/PCX/NOOBJ.PCX")) {
+    PcxSize empty_sprite;
+    if (ok) empty_sprite = read_pcx_size("DATA/PCX/NOOBJ.PCX");
+    if (ok && empty_sprite.width <= 0) {
         *error = "the empty sprite DATA/PCX/NOOBJ.PCX cannot be read";
         ok = false;
     }
-    if (ok) ok = build_showcase_scene(files, pcx_width, pcx_height, error);
+    if (ok) ok = build_showcase_scene(files, empty_sprite.width, empty_sprite.height, error);
     if (ok) {
         save_script();
         std::error_code size_error;
