@@ -31,7 +31,7 @@ inline std::int32_t& cursor_position = timeline_state.cursor_position;
 inline std::int32_t& cursor_row = timeline_state.cursor_row;
 inline std::int32_t& cursor_position_time = timeline_state.cursor_position_time;
 
-void set_pattern_rows();  // start-up step 12: 64 everywhere, 32 at positions 14 and 29
+void set_pattern_rows();  // start-up, before the scene is set: 64 everywhere, 32 at positions 14 and 29
 void locate_music_position();
 std::int32_t music_elapsed_time();
 void toggle_playback();

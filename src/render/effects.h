@@ -9,7 +9,7 @@ inline Pixel565 half(Pixel565 p) { return static_cast<Pixel565>((p >> 1) & 0x7BE
 
 void trail_pass(const Pixel565* previous, const Pixel565* current, Pixel565* out);
 void echo_pass(const Pixel565* source, Pixel565* out, std::int32_t mode);
-// Per-object ripple (main loop step 8.2): tables at `strength`, window swinging with quarter_ticks.
+// Per-object ripple (run after the object is drawn): tables at `strength`, window swinging with quarter_ticks.
 void object_ripple(std::int32_t strength);
 void apply_screen_effects();
 

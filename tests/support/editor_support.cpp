@@ -23,6 +23,7 @@
 #include "scene/interpolate.h"
 #include "scene/objects.h"
 #include "scene/pcx.h"
+#include "scene/pcx_writer.h"
 
 namespace editor_test {
 
@@ -178,38 +179,21 @@ ScratchDirectory::~ScratchDirectory() { std::filesystem::current_path(previous_)
 
 void write_pcx(const std::string& path, int width, int height, std::uint32_t (*colour)(int x, int y)) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    const int bytes_per_line = width + (width & 1);
-    unsigned char header[128] = {};
-    header[0] = 10;
-    header[1] = 5;
-    header[2] = 1;
-    header[3] = 8;
-    header[8] = static_cast<unsigned char>((width - 1) & 0xFF);
-    header[9] = static_cast<unsigned char>((width - 1) >> 8);
-    header[10] = static_cast<unsigned char>((height - 1) & 0xFF);
-    header[11] = static_cast<unsigned char>((height - 1) >> 8);
-    header[65] = 3;
-    header[66] = static_cast<unsigned char>(bytes_per_line & 0xFF);
-    header[67] = static_cast<unsigned char>(bytes_per_line >> 8);
-    header[68] = 1;
-    std::fwrite(header, 1, sizeof header, f);
-    std::vector<unsigned char> line(3 * bytes_per_line);
+    RgbImage picture;
+    picture.width = width;
+    picture.height = height;
     for (int y = 0; y < height; ++y) {
-        std::fill(line.begin(), line.end(), 0);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t c = colour(x, y);
-            line[x] = static_cast<unsigned char>(c >> 16);
-            line[bytes_per_line + x] = static_cast<unsigned char>(c >> 8);
-            line[2 * bytes_per_line + x] = static_cast<unsigned char>(c);
-        }
-        // Every byte as a run of one: always valid, whatever its value.
-        for (unsigned char b : line) {
-            const unsigned char run[2] = {0xC1, b};
-            std::fwrite(run, 1, 2, f);
+            picture.rgb.push_back(static_cast<std::uint8_t>(c >> 16));
+            picture.rgb.push_back(static_cast<std::uint8_t>(c >> 8));
+            picture.rgb.push_back(static_cast<std::uint8_t>(c));
         }
     }
+    const std::vector<std::uint8_t> bytes = encode_pcx24(picture);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size()) << path;
     std::fclose(f);
 }
 
