@@ -196,8 +196,8 @@ std::vector<std::pair<long, long>> progress_counts(const std::string& err) {
 }
 
 TEST(Programs, APresentationEndsWithAShorterSong) {
-    const std::string data = make_demo_folder("song-end");
-    if (data.empty()) GTEST_SKIP() << "the asset maker (demo-assets) is not built yet, so there is no data folder to play";
+    const std::string data = editor_run::make_demo_folder("song-end");
+    ASSERT_FALSE(data.empty());
     // A module of another layout, about 115 s long: shorter than the 12,700 ticks (181 s).
     write_test_module(foreign_test_module(), data + "/DATA/MUSIC/tralleri.xm");
     const double song = libopenmpt_row_seconds(data + "/DATA/MUSIC/tralleri.xm")[19][95] + 10.0 / 150;
@@ -213,7 +213,7 @@ TEST(Programs, APresentationEndsWithAShorterSong) {
     // A recording knows its length from its first progress line on: with this song, and with
     // our soundtrack, whose run ends at 12,700 ticks on the clock.
     if (run_command("command -v ffmpeg").status != 0) return;
-    const std::string ours = make_demo_folder("song-end-ours");
+    const std::string ours = editor_run::make_demo_folder("song-end-ours");
     for (const std::string& folder : {data, ours}) {
         const CommandResult v = run_command(std::string(DEMO_BINARY) + " -C " + folder + " --video " + out + "/a.gif --fps 5 </dev/null");
         ASSERT_EQ(v.status, 0) << v.out << v.err;
