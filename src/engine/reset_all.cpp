@@ -5,6 +5,7 @@
 #include "editor/editor.h"
 #include "editor/undo.h"
 #include "engine/engine.h"
+#include "engine/picture_watch.h"
 #include "music/kit.h"
 #include "music/playback.h"
 #include "music/timeline.h"
@@ -26,6 +27,7 @@ void reset_all_state() {
     render_reset_state();
     input_reset_state();
     video_reset_state();
+    picture_watch_reset();
     engine_reset_state();
     core_reset_state();
 }

@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         ensure_render_tables();
-        effects_reset_state();
+        render_reset_state();
         clear_scene();
         picture_watch_reset();
         tick_clock.store(0);
@@ -58,7 +58,7 @@ protected:
         presentation_mode = 0;
         picture_watch_reset();
         clear_scene();
-        effects_reset_state();
+        render_reset_state();
         for (Pixel565** b : {&draw_buffer, &shown_buffer, &work_buffer}) {
             std::free(*b);
             *b = nullptr;
