@@ -6,6 +6,19 @@
 #include <cstdio>
 #include <string>
 #include "host/host.h"
+#include "host/host_terminal.h"
+
+bool terminal_raw_begin(termios* saved) {
+    if (::tcgetattr(STDIN_FILENO, saved) != 0) return false;
+    termios raw = *saved;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    return true;
+}
+
+void terminal_raw_end(const termios& saved) { ::tcsetattr(STDIN_FILENO, TCSANOW, &saved); }
 
 void con_write(const char* text) {
     std::fputs(text, stdout);
@@ -32,15 +45,10 @@ int con_getch() {
     // Waiting on something that is not a keyboard would hang a scripted run for ever.
     if (!con_is_terminal()) return -1;
     termios saved;
-    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return -1;
-    termios raw = saved;
-    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    if (!terminal_raw_begin(&saved)) return -1;
     unsigned char ch = 0;
     const ssize_t n = ::read(STDIN_FILENO, &ch, 1);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    terminal_raw_end(saved);
     return n == 1 ? int(ch) : -1;
 }
 
@@ -50,14 +58,7 @@ void con_wait_key() {
     if (!terminal && !window) return;
     con_write("(press a key to go on)\n");
     termios saved;
-    const bool raw_mode = terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (raw_mode) {
-        termios raw = saved;
-        raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    }
+    const bool raw_mode = terminal && terminal_raw_begin(&saved);
     bool reading = terminal;
     for (;;) {
         if (reading) {
@@ -71,5 +72,5 @@ void con_wait_key() {
         }
         if (window && host_window_key(reading ? 10 : 50) != 0) break;
     }
-    if (raw_mode) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (raw_mode) terminal_raw_end(saved);
 }

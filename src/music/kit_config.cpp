@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <string>
 #include "host/host.h"
+#include "host/host_terminal.h"
 #include "music/kit_internal.h"
 
 OutputMenu make_output_menu(const std::vector<std::string>& device_names) {
@@ -77,20 +78,13 @@ void draw_menu(const OutputMenu& menu) {
 bool run_output_menu(OutputMenu& menu, int* chosen_output) {
     // Raw mode for the whole screen, so the bytes of an arrow key are readable together.
     termios saved;
-    const bool have_terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (have_terminal) {
-        termios raw = saved;
-        raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    }
+    const bool have_terminal = terminal_raw_begin(&saved);
     MenuResult result = MENU_OPEN;
     while (result == MENU_OPEN) {
         draw_menu(menu);
         result = menu_step(menu, decode_menu_key(terminal_byte, nullptr));
     }
-    if (have_terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (have_terminal) terminal_raw_end(saved);
     con_write("\x1b[2J\x1b[H");
     if (result == MENU_CANCELLED) return false;
     *chosen_output = menu.outputs[std::size_t(menu.selected)];
