@@ -31,3 +31,20 @@ void block_column_totals(const Pixel565* const* rows, std::int32_t row_count, st
 // pixel; 0 where the block has no opaque pixel (and where the average itself is black).
 void block_averages(const std::uint32_t* totals_rg, const std::uint32_t* totals_bn, const std::int32_t* starts,
                     const std::int32_t* ends, std::int32_t n, Pixel565* out);
+
+// Blocks one or two columns wide (every reduction to a half or more) skip the running totals:
+// each column's own sums, then a block adds one or two of them. Worth it only with vector rows.
+bool narrow_block_rows_available();
+
+// Each column's sums over the rows, laid out as block_column_totals' entries but one per column
+// (entry k is column k), with kAverageTotalsSlack entries of room after the last.
+void block_column_sums(const Pixel565* const* rows, std::int32_t row_count, std::int32_t columns,
+                       std::uint32_t* sums_rg, std::uint32_t* sums_bn);
+
+// Whether every block is one or two columns wide and the starts never decrease: what
+// narrow_block_averages needs of its blocks.
+bool narrow_blocks_in_order(const std::int32_t* starts, const std::int32_t* ends, std::int32_t n);
+
+// block_averages for such blocks ([starts[i], ends[i]) of the column sums above).
+void narrow_block_averages(const std::uint32_t* sums_rg, const std::uint32_t* sums_bn, const std::int32_t* starts,
+                           const std::int32_t* ends, std::int32_t n, Pixel565* out);

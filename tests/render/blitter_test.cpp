@@ -322,6 +322,47 @@ TEST(Blitter, RowDivisionEqualsDivisionForEveryCountAndSum) {
     EXPECT_EQ(divide_by_count(0, 0), 0u);  // a block without opaque pixels averages to the key
 }
 
+// The vector rows divide through an estimated reciprocal: every count with every sum each channel
+// can reach, as one-column blocks through both kinds of rows and each vector width, must give the
+// exact quotients.
+TEST(Blitter, VectorRowsDivideExactlyForEveryCountAndSum) {
+    std::vector<std::uint32_t> rg, bn, column_rg, column_bn;
+    std::vector<std::int32_t> starts, ends;
+    std::vector<Pixel565> out, expected;
+    for (int vector : {2, 1}) {
+        block_average_vector = vector;
+        for (std::uint32_t count = 1; count <= kAverageMaxCount; ++count) {
+            // Green takes every sum up to 63 x count; red and blue wrap through every sum up to 31 x count.
+            const std::uint32_t blocks = 63 * count + 1;
+            rg.assign(blocks + 1 + kAverageTotalsSlack, 0);
+            bn.assign(rg.size(), 0);
+            column_rg.assign(rg.size(), 0);
+            column_bn.assign(rg.size(), 0);
+            starts.resize(blocks);
+            ends.resize(blocks);
+            expected.resize(blocks);
+            for (std::uint32_t i = 0; i < blocks; ++i) {
+                const std::uint32_t green = i, red = i % (31 * count + 1), blue = (i * 7 + count) % (31 * count + 1);
+                column_rg[i] = red | green << 16;
+                column_bn[i] = blue | count << 16;
+                rg[i + 1] = rg[i] + column_rg[i];
+                bn[i + 1] = bn[i] + column_bn[i];
+                starts[i] = static_cast<std::int32_t>(i);
+                ends[i] = static_cast<std::int32_t>(i + 1);
+                expected[i] = static_cast<Pixel565>((red / count) << 11 | (green / count) << 5 | blue / count);
+            }
+            out.assign(blocks, 0);
+            block_averages(rg.data(), bn.data(), starts.data(), ends.data(), static_cast<std::int32_t>(blocks), out.data());
+            ASSERT_EQ(out, expected) << "running totals, count " << count << ", vector kind " << vector;
+            out.assign(blocks, 0);
+            narrow_block_averages(column_rg.data(), column_bn.data(), starts.data(), ends.data(),
+                                  static_cast<std::int32_t>(blocks), out.data());
+            ASSERT_EQ(out, expected) << "column sums, count " << count << ", vector kind " << vector;
+        }
+    }
+    block_average_vector = 2;
+}
+
 // Zoomed-out cameras put whole sprites on the reducing path: small and large reductions, opaque
 // and blended, with each kind of vector rows and the plain-C rows, against the plain reference.
 TEST(Blitter, ReducingRowsMatchThePlainReferenceUnderZoomOut) {
