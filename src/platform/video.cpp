@@ -242,9 +242,56 @@ inline void write_some(const Pixel565* d, const Pixel565* s, Pixel565* top) {
         if (d[i] != s[i]) write_block(top + 2 * i, d[i]);
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+bool have_avx512_present() {
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("bmi2");
+    return yes;
+}
+
+// 32 pixels at a time with masked stores: a run with some changed pixels writes exactly their
+// blocks without a branch per pixel (the showcase's frames are full of such runs).
+__attribute__((target("avx512f,avx512bw,bmi2"))) void present_avx512(const Pixel565* draw, const Pixel565* shown,
+                                                                     Pixel565* fb) {
+    // Lane k of a doubled half takes pixel k / 2 of that half.
+    const __m512i low_half = _mm512_set_epi16(15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8, 8, 7, 7, 6, 6,
+                                              5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
+    const __m512i high_half = _mm512_add_epi16(low_half, _mm512_set1_epi16(16));
+    for (int r = next_changed_row(draw, shown, 0); r < kScreenH; r = next_changed_row(draw, shown, r + 1)) {
+        const Pixel565* d = draw + r * kScreenW;
+        const Pixel565* s = shown + r * kScreenW;
+        Pixel565* row = fb + std::size_t(r) * 2 * kFrameW;
+        for (int c = 0; c < kScreenW; c += 32) {
+            const __m512i p = _mm512_loadu_si512(d + c);
+            const std::uint32_t changed = _mm512_cmpneq_epi16_mask(p, _mm512_loadu_si512(s + c));
+            if (changed == 0) continue;
+            // Each changed pixel's bit twice, for its two framebuffer pixels.
+            const __mmask32 low = _pdep_u32(changed & 0xFFFF, 0x55555555u) * 3u;
+            const __mmask32 high = _pdep_u32(changed >> 16, 0x55555555u) * 3u;
+            const __m512i wide_low = _mm512_permutexvar_epi16(low_half, p);
+            const __m512i wide_high = _mm512_permutexvar_epi16(high_half, p);
+            Pixel565* top = row + 2 * c;
+            _mm512_mask_storeu_epi16(top, low, wide_low);
+            _mm512_mask_storeu_epi16(top + 32, high, wide_high);
+            _mm512_mask_storeu_epi16(top + kFrameW, low, wide_low);
+            _mm512_mask_storeu_epi16(top + kFrameW + 32, high, wide_high);
+        }
+    }
+}
+#endif
 }  // namespace
 
+int present_vector = 1;
+
 void present_frame() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (present_vector >= 1 && have_avx512_present()) {
+        present_avx512(draw_buffer, shown_buffer, framebuffer);
+        host_present();
+        return;
+    }
+#endif
     const Pixel565* draw = draw_buffer;
     const Pixel565* shown = shown_buffer;
     Pixel565* fb = framebuffer;

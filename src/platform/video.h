@@ -39,6 +39,9 @@ void set_grey_ramp();
 // Writes every draw_buffer pixel that differs from shown_buffer to its 2 x 2 framebuffer block,
 // then hands the frame to the host.
 void present_frame();
+// 1: the widest vector rows the machine has (AVX-512 with masked stores), 0: the 128-bit rows.
+// Tests step it down.
+extern int present_vector;
 
 // Flat address kept in a 4-byte slot of the controller information (tests).
 std::uint8_t* vbe_info_pointer(const std::uint8_t* info, int offset);

@@ -65,6 +65,51 @@ void exact_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_t
     }
 }
 
+// Enlarged rows gathered 32 output pixels at a time: each group's source columns lie within 32 of
+// its first (the columns step by 0 or 1), so one load and one permutation of 16-bit lanes take
+// them. A group is described by its first column and each output's offset from it.
+struct ColumnGroups {
+    std::vector<std::int32_t> first;
+    std::vector<std::uint16_t> offsets;  // 32 a group
+    int count = 0;                       // groups; the outputs after them are gathered one by one
+};
+
+#if ROW_KERNELS_AVX2
+bool have_avx512_gather() {
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return yes;
+}
+
+// Groups for the columns, or none where the machine lacks the instructions or the columns jump.
+ColumnGroups group_columns(const std::int32_t* column, int n) {
+    ColumnGroups g;
+    if (!have_avx512_gather()) return g;
+    for (int i = 0; i + 32 <= n; i += 32) {
+        for (int k = 1; k < 32; ++k)
+            if (column[i + k] < column[i + k - 1] || column[i + k] - column[i] > 31) return ColumnGroups{};
+        g.first.push_back(column[i]);
+        for (int k = 0; k < 32; ++k) g.offsets.push_back(static_cast<std::uint16_t>(column[i + k] - column[i]));
+    }
+    g.count = static_cast<int>(g.first.size());
+    return g;
+}
+
+__attribute__((target("avx512f,avx512bw"))) void gather_groups_avx512(const Pixel565* src, std::int32_t width,
+                                                                      const ColumnGroups& g, Pixel565* run) {
+    for (int k = 0; k < g.count; ++k) {
+        const std::int32_t first = g.first[k];
+        // Lanes past the row's end are not read (a masked load does not touch them).
+        const std::int32_t left = width - first;
+        const __mmask32 inside = left >= 32 ? 0xFFFFFFFFu : (1u << left) - 1u;
+        const __m512i pixels = _mm512_maskz_loadu_epi16(inside, src + first);
+        const __m512i offsets = _mm512_loadu_si512(g.offsets.data() + 32 * k);
+        _mm512_storeu_si512(run + 32 * k, _mm512_permutexvar_epi16(offsets, pixels));
+    }
+}
+#else
+ColumnGroups group_columns(const std::int32_t*, int) { return ColumnGroups{}; }
+#endif
+
 void enlarge_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_t Y0, std::int64_t Y1,
                   const Image& image, int level, float xstep, float ystep, float fx0, float fy0) {
     const std::int64_t xa = std::max<std::int64_t>(X0, 0), xb = std::min<std::int64_t>(X1, cv.width - 1);
@@ -86,6 +131,7 @@ void enlarge_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64
         for (int i = 0; i < n; ++i, fx = fx + xstep) column[i] = float_to_index(fx, w);
     }
 
+    const ColumnGroups groups = group_columns(column, n);
     Pixel565 gathered[4096];
     Pixel565* run = n <= 4096 ? gathered : new Pixel565[n];
     const std::int64_t SY = static_cast<std::int64_t>(ystep * 4096.0f);
@@ -104,7 +150,14 @@ void enlarge_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64
         // Enlarged rows repeat their source row: gather it once for all of them.
         if (row != gathered_row) {
             const Pixel565* src = image.pixels + static_cast<std::int64_t>(row) * w;
-            for (int i = 0; i < n; ++i) run[i] = src[column[i]];
+            int i = 0;
+#if ROW_KERNELS_AVX2
+            if (groups.count > 0) {
+                gather_groups_avx512(src, w, groups, run);
+                i = 32 * groups.count;
+            }
+#endif
+            for (; i < n; ++i) run[i] = src[column[i]];
             gathered_row = row;
         }
         row_kernels::draw_row(cv.pixels + y * cv.width + xa, run, n, level);

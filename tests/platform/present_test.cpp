@@ -87,8 +87,10 @@ TEST_F(Present, OnePixelWritesExactlyItsBlock) {
 
 TEST_F(Present, MatchesPlainLoopOnMixedChanges) {
     std::mt19937 rng(12345);
-    // Share of changed pixels: none, sparse, half, nearly all, all.
+    // Share of changed pixels: none, sparse, half, nearly all, all; with each kind of vector rows.
+    for (int vector : {1, 0})
     for (int percent : {0, 3, 50, 97, 100}) {
+        present_vector = vector;
         for (int i = 0; i < kFrameW * kFrameH; ++i) framebuffer[i] = kSentinel;
         for (int i = 0; i < kScreenPixels; ++i) {
             shown[i] = Pixel565(rng() % 0xDE00);
@@ -96,8 +98,10 @@ TEST_F(Present, MatchesPlainLoopOnMixedChanges) {
         }
         present();
         const std::vector<Pixel565> expected = reference();
-        ASSERT_EQ(std::memcmp(framebuffer, expected.data(), expected.size() * 2), 0) << percent << "% changed";
+        ASSERT_EQ(std::memcmp(framebuffer, expected.data(), expected.size() * 2), 0)
+            << percent << "% changed, vector kind " << vector;
     }
+    present_vector = 1;
 }
 
 TEST_F(Present, ShownBufferIsNotChanged) {
