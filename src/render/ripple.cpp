@@ -48,7 +48,34 @@ void build_ripple_map() {
     }
 }
 
+namespace {
+// The tables are a function of (a, b) alone, and a frame with the screen ripple and a rippling
+// object asks for two sets every frame: the last two sets built are kept and copied back rather
+// than built again from 8,192 sines and cosines. A pure cache: the tables come out the same.
+struct BuiltRipple {
+    std::uint32_t a_bits = 0, b_bits = 0;
+    bool filled = false;
+    std::int32_t dx[2048], dy[2048];
+};
+BuiltRipple built_ripples[2];
+int next_built_ripple = 0;
+
+std::uint32_t bits_of(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+}  // namespace
+
 void build_ripple_tables(float a, float b) {
+    const std::uint32_t a_bits = bits_of(a), b_bits = bits_of(b);
+    for (const BuiltRipple& kept : built_ripples) {
+        if (kept.filled && kept.a_bits == a_bits && kept.b_bits == b_bits) {
+            std::memcpy(ripple_dx, kept.dx, sizeof ripple_dx);
+            std::memcpy(ripple_dy, kept.dy, sizeof ripple_dy);
+            return;
+        }
+    }
     const float amplitude = a / kRippleUnit;
     const float frequency = 1.0f / (b / kRippleUnit + 10.0f);
     for (std::int32_t v = 0; v < 2048; ++v) {
@@ -56,6 +83,13 @@ void build_ripple_tables(float a, float b) {
         ripple_dx[v] = static_cast<std::int32_t>(amplitude * std::sin(static_cast<double>(phase)) - amplitude * std::sin(0.0));
         ripple_dy[v] = 320 * static_cast<std::int32_t>(amplitude * std::cos(static_cast<double>(phase)) - amplitude * std::cos(0.0));
     }
+    BuiltRipple& slot = built_ripples[next_built_ripple];
+    next_built_ripple = 1 - next_built_ripple;
+    slot.a_bits = a_bits;
+    slot.b_bits = b_bits;
+    slot.filled = true;
+    std::memcpy(slot.dx, ripple_dx, sizeof ripple_dx);
+    std::memcpy(slot.dy, ripple_dy, sizeof ripple_dy);
 }
 
 void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy) {

@@ -62,6 +62,22 @@ TEST(RippleTables, OffsetsAtKnownStrengths) {
     EXPECT_EQ(std::set<int>(ripple_dy, ripple_dy + 2048), std::set<int>{0});
 }
 
+// Tables asked for again come back exactly as first built, whether kept from before or built
+// anew, and whatever was written into them in between.
+TEST(RippleTables, AskingAgainGivesTheSameTables) {
+    MapRestorer restore;
+    build_ripple_tables(20000.0f, 20000.0f);
+    const std::vector<std::int32_t> dx(ripple_dx, ripple_dx + 2048), dy(ripple_dy, ripple_dy + 2048);
+    for (float other : {1000.0f, 5000.0f, 7000.0f}) {
+        build_ripple_tables(other, other);
+        ASSERT_NE(std::vector<std::int32_t>(ripple_dx, ripple_dx + 2048), dx) << other;
+        for (int v = 0; v < 2048; ++v) ripple_dx[v] = ripple_dy[v] = 12345;
+        build_ripple_tables(20000.0f, 20000.0f);
+        EXPECT_EQ(std::vector<std::int32_t>(ripple_dx, ripple_dx + 2048), dx) << "after " << other;
+        EXPECT_EQ(std::vector<std::int32_t>(ripple_dy, ripple_dy + 2048), dy) << "after " << other;
+    }
+}
+
 TEST(RipplePass, StrengthTenCopiesAndZeroMapValuesStay) {
     ensure_render_tables();
     MapRestorer restore;
