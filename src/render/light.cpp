@@ -166,42 +166,75 @@ bool have_avx512() {
     return yes;
 }
 
-// The same sixteen pixels at a time.
-__attribute__((target("avx512f,avx512bw"))) inline __m512i spot16(__m512i xs, __m512i sx, __m512i sy, std::int32_t lx,
+// The same sixteen pixels at a time. xsx is x + sx; the gather reads nothing for pixels off the
+// spot, which keep 0.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i spot16(__m512i xsx, __m512i sy, std::int32_t lx,
                                                                   std::int32_t vrow) {
-    const __m512i u = _mm512_add_epi32(_mm512_sub_epi32(xs, _mm512_set1_epi32(lx)), sx);
+    const __m512i u = _mm512_sub_epi32(xsx, _mm512_set1_epi32(lx));
     const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(vrow), sy);
-    const __mmask16 inside = _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(_mm512_or_si512(u, v), 8), _mm512_setzero_si512());
-    const __m512i at = _mm512_maskz_add_epi32(inside, _mm512_slli_epi32(u, 8), v);
-    const __m512i four = _mm512_i32gather_epi32(at, light_map, 1);
-    return _mm512_and_si512(four, _mm512_set1_epi32(0xFF));
+    const __mmask16 inside = _mm512_testn_epi32_mask(_mm512_or_si512(u, v), _mm512_set1_epi32(~0xFF));
+    const __m512i at = _mm512_add_epi32(_mm512_slli_epi32(u, 8), v);
+    return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, at, light_map, 1);
 }
 
-__attribute__((target("avx512f,avx512bw"))) inline __m512i mix16(__m512i s, __m512i d, __m512i k, __m512i rest) {
-    const __m512i x = _mm512_add_epi32(_mm512_mullo_epi16(s, k), _mm512_mullo_epi16(d, rest));
-    return _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(x, _mm512_srli_epi32(x, 6)), _mm512_set1_epi32(1)), 6);
+// Two channels at once, one in each 16-bit half of every lane: a blend table entry's value,
+// ((63 - k) d + k s) / 63, for values below 64 (every sum fits 16 bits).
+__attribute__((target("avx512f,avx512bw"))) inline __m512i mix_pairs16(__m512i s, __m512i d, __m512i k, __m512i rest) {
+    const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(s, k), _mm512_mullo_epi16(d, rest));
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 6)), _mm512_set1_epi16(1)), 6);
 }
 
 __attribute__((target("avx512f,avx512bw"))) std::int32_t light_pixels_avx512(const LightRow& row, std::int32_t y) {
     const std::int32_t vb = y - 1 - row.blue.y, vg = y - 1 - row.green.y, vr = y - 1 - row.red.y;
-    const __m512i bias = _mm512_set1_epi32(127), m6 = _mm512_set1_epi32(63), m5 = _mm512_set1_epi32(31);
-    const __m512i k = _mm512_set1_epi32(row.level), rest = _mm512_set1_epi32(63 - row.level);
-    __m512i xs = _mm512_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
-    std::int32_t x = 1;
-    for (; x + 16 <= kScreenW - 1; x += 16, xs = _mm512_add_epi32(xs, _mm512_set1_epi32(16))) {
-        const __m512i sx = _mm512_add_epi32(_mm512_sub_epi32(_mm512_loadu_si512(row.here + x - 1), _mm512_loadu_si512(row.here + x + 1)), bias);
+    const __m512i bias = _mm512_set1_epi32(127), low5 = _mm512_set1_epi32(31), high5 = _mm512_set1_epi32(31 << 16);
+    const __m512i green_bits = _mm512_set1_epi32(63 << 5), low6 = _mm512_set1_epi32(63);
+    const __m512i k = _mm512_set1_epi16(static_cast<short>(row.level));
+    const __m512i rest = _mm512_set1_epi16(static_cast<short>(63 - row.level));
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // Pixels 1 .. 318 in sixteens; the last sixteen end at 318 and go over two pixels again.
+    constexpr std::int32_t kLast = kScreenW - 1 - 16;
+    for (std::int32_t x = 1;; x = std::min(x + 16, kLast)) {
+        const __m512i xs = _mm512_add_epi32(lanes, _mm512_set1_epi32(x + 127));
+        // x + sx, with sx's bias of 127 folded into xs (which starts at 1 + 127).
+        const __m512i xsx = _mm512_add_epi32(
+            _mm512_sub_epi32(_mm512_loadu_si512(row.here + x - 1), _mm512_loadu_si512(row.here + x + 1)), xs);
         const __m512i sy = _mm512_add_epi32(_mm512_sub_epi32(_mm512_loadu_si512(row.above + x), _mm512_loadu_si512(row.below + x)), bias);
-        const __m512i lb = _mm512_srli_epi32(spot16(xs, sx, sy, row.blue.x, vb), 3);
-        const __m512i lg = _mm512_srli_epi32(spot16(xs, sx, sy, row.green.x, vg), 2);
-        const __m512i lr = _mm512_srli_epi32(spot16(xs, sx, sy, row.red.x, vr), 3);
+        // Red's light in the low half of each lane and blue's in the high half, beside the
+        // pixel's red and blue the same way; green alone.
+        const __m512i spot_b = spot16(xsx, sy, row.blue.x, vb), spot_r = spot16(xsx, sy, row.red.x, vr);
+        // (The gathers read four bytes: the map's value is the low one.)
+        const __m512i lrb = _mm512_ternarylogic_epi32(_mm512_and_si512(_mm512_srli_epi32(spot_r, 3), low5),
+                                                      _mm512_slli_epi32(spot_b, 13), high5, 0xF8);  // a | (b & c)
+        const __m512i lg = _mm512_and_si512(_mm512_srli_epi32(spot16(xsx, sy, row.green.x, vg), 2), low6);
         const __m512i p = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.source + x)));
-        const __m512i r = mix16(lr, _mm512_srli_epi32(p, 11), k, rest);
-        const __m512i g = mix16(lg, _mm512_and_si512(_mm512_srli_epi32(p, 5), m6), k, rest);
-        const __m512i b = mix16(lb, _mm512_and_si512(p, m5), k, rest);
-        const __m512i px = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi32(r, 11), _mm512_slli_epi32(g, 5)), b);
+        const __m512i prb = _mm512_ternarylogic_epi32(_mm512_srli_epi32(p, 11), _mm512_slli_epi32(p, 16),
+                                                      high5, 0xF8);
+        const __m512i rb = mix_pairs16(lrb, prb, k, rest);
+        const __m512i g = mix_pairs16(lg, _mm512_srli_epi32(_mm512_and_si512(p, green_bits), 5), k, rest);
+        // Red from the low half to bits 11..15, blue from the high half to bits 0..4, green in between.
+        const __m512i px = _mm512_ternarylogic_epi32(_mm512_slli_epi32(rb, 11),
+                                                     _mm512_and_si512(_mm512_srli_epi32(rb, 16), low5),
+                                                     _mm512_slli_epi32(g, 5), 0xFE);  // a | b | c
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.out + x), _mm512_cvtepi32_epi16(px));
+        if (x == kLast) break;
     }
-    return x;
+    return kScreenW - 1;
+}
+
+// As load_brightness_avx2, thirty-two pixels at a time.
+__attribute__((target("avx512f,avx512bw"))) std::int32_t load_brightness_avx512(std::int32_t* dst, const Pixel565* src) {
+    const __m512i m6 = _mm512_set1_epi16(63), m5 = _mm512_set1_epi16(31), sixth = _mm512_set1_epi16(10923);
+    static_assert(kScreenW % 32 == 0, "whole rows of thirty-two");
+    for (std::int32_t x = 0; x < kScreenW; x += 32) {
+        const __m512i p = _mm512_loadu_si512(src + x);
+        const __m512i blue = _mm512_slli_epi16(_mm512_and_si512(p, m5), 3);
+        const __m512i green = _mm512_slli_epi16(_mm512_and_si512(_mm512_srli_epi16(p, 5), m6), 2);
+        const __m512i red = _mm512_slli_epi16(_mm512_srli_epi16(p, 11), 3);
+        const __m512i b = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_add_epi16(blue, green), red), sixth);
+        _mm512_storeu_si512(dst + x, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(b)));
+        _mm512_storeu_si512(dst + x + 16, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(b, 1)));
+    }
+    return kScreenW;
 }
 #pragma GCC diagnostic pop
 #endif
@@ -209,7 +242,8 @@ __attribute__((target("avx512f,avx512bw"))) std::int32_t light_pixels_avx512(con
 void load_brightness(std::int32_t* dst, const Pixel565* src) {
     std::int32_t from = 0;
 #if LIGHT_AVX2
-    if (light_vector >= 1 && have_avx2()) from = load_brightness_avx2(dst, src);
+    if (light_vector >= 2 && have_avx512()) from = load_brightness_avx512(dst, src);
+    else if (light_vector >= 1 && have_avx2()) from = load_brightness_avx2(dst, src);
 #endif
     load_brightness_plain(dst, src, from);
 }
@@ -218,7 +252,7 @@ void light_pixels(const LightRow& row, std::int32_t y) {
     std::int32_t from = 1;
 #if LIGHT_AVX2
     if (light_vector >= 2 && have_avx512()) from = light_pixels_avx512(row, y);
-    if (light_vector >= 1 && have_avx2()) from = light_pixels_avx2(row, y, from);
+    else if (light_vector >= 1 && have_avx2()) from = light_pixels_avx2(row, y, from);
 #endif
     light_pixels_plain(row, y, from, kScreenW - 1);
 }
