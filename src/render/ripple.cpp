@@ -95,7 +95,7 @@ void build_ripple_tables(float a, float b) {
 void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy) {
     // Each map value's offset into the source as one number, and the spread of the offsets: rows
     // and columns far enough from the edges never need holding inside the picture.
-    std::int32_t offset[2048];
+    std::ptrdiff_t offset[2048];  // pointer-sized: no widening in the inner loop
     std::int32_t dx_low = 0, dx_high = 0, dy_low = 0, dy_high = 0;
     for (std::int32_t v = 0; v < 2048; ++v) {
         offset[v] = static_cast<std::int32_t>(static_cast<std::uint32_t>(ripple_dx[v]) + static_cast<std::uint32_t>(ripple_dy[v]));
@@ -132,9 +132,24 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
         std::memcpy(o, s, map_from * sizeof(Pixel565));
         const bool rows_free = std::int64_t{base} + dy_low >= 0 && std::int64_t{base} + dy_high < kScreenPixels;
         std::int32_t x = map_from;
-        if (rows_free) {
+        if (!rows_free) {
+            // Near the top and bottom only the row needs holding inside the picture; the columns
+            // [free_from, free_to) stay inside by themselves.
             for (; x < free_from; ++x) o[x] = held(x);
-            for (; x < free_to; ++x) o[x] = s[x + offset[map_row[ox + x] & 2047]];
+            for (; x < free_to; ++x) {
+                const std::uint16_t v = map_row[ox + x] & 2047;
+                const std::int32_t r = std::clamp(base + ripple_dy[v], 0, kScreenPixels - kScreenW);
+                o[x] = source[r + x + ripple_dx[v]];
+            }
+        } else {
+            for (; x < free_from; ++x) o[x] = held(x);
+            const std::uint16_t* values = map_row + ox;
+            for (; x + 4 <= free_to; x += 4) {
+                const Pixel565 p0 = s[x + offset[values[x] & 2047]], p1 = s[x + 1 + offset[values[x + 1] & 2047]];
+                const Pixel565 p2 = s[x + 2 + offset[values[x + 2] & 2047]], p3 = s[x + 3 + offset[values[x + 3] & 2047]];
+                o[x] = p0, o[x + 1] = p1, o[x + 2] = p2, o[x + 3] = p3;
+            }
+            for (; x < free_to; ++x) o[x] = s[x + offset[values[x] & 2047]];
         }
         for (; x < map_to; ++x) o[x] = held(x);
         std::memcpy(o + map_to, s + map_to, (kScreenW - map_to) * sizeof(Pixel565));
