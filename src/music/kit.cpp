@@ -133,10 +133,10 @@ void audio_callback(std::int16_t* out, int frames, void*) {
             p.slice_used += n;
             done += n;
         }
-        o.delivered += frames;
-        o.last_callback_frames = frames;
-        o.last_callback_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch()).count();
+        note_output_request(o,
+                            std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch()).count(),
+                            frames);
     }
     const auto t1 = std::chrono::steady_clock::now();
     callback_nanos.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count(),
@@ -420,10 +420,41 @@ bool output_started_playing(std::int64_t previous_ns, std::int64_t now_ns, int f
     return now_ns - previous_ns >= std::int64_t(frames) * 500000000 / rate;
 }
 
+namespace {
+// Nanoseconds that `frames` take at `rate`, without overflow for any run length.
+std::int64_t frames_to_ns(std::int64_t frames, int rate) {
+    return frames / rate * 1000000000 + frames % rate * 1000000000 / rate;
+}
+}  // namespace
+
+void note_output_request(OutputClock& out, std::int64_t now_ns, int frames) {
+    const std::int64_t previous_ns = out.last_callback_ns;
+    out.delivered += frames;
+    out.last_callback_frames = frames;
+    out.last_callback_ns = now_ns;
+    if (!out.playing || out.rate <= 0) return;
+    const std::int64_t origin = now_ns - frames_to_ns(out.delivered, out.rate);
+    if (!out.anchored) {
+        out.anchored = true;
+        out.anchor_ns = origin;
+        return;
+    }
+    const std::int64_t creep = std::max<std::int64_t>(0, now_ns - previous_ns) * kAnchorCreepPerSecond / 1000000000;
+    if (origin - out.anchor_ns > 2 * frames_to_ns(frames, out.rate)) out.anchor_ns = origin;  // a stall: start over
+    else out.anchor_ns = std::min(out.anchor_ns + creep, origin);
+}
+
 std::int64_t heard_frame(const OutputClock& out, int latency, bool real_time, std::int64_t now_ns) {
     if (!real_time || out.last_callback_ns < 0) return out.delivered - latency;
     const std::int64_t buffers = std::max(out.opening_buffers, 1) + 1;
     const std::int64_t queued = std::max<std::int64_t>(latency, buffers * out.last_callback_frames);
+    if (out.playing && out.anchored && out.rate > 0) {
+        // A late request does not stop the output, which still holds what it queued: only once
+        // all of that is played does the heard frame wait for more.
+        const std::int64_t ns = std::max<std::int64_t>(0, now_ns - out.anchor_ns);
+        const std::int64_t along = ns / 1000000000 * out.rate + ns % 1000000000 * out.rate / 1000000000;
+        return std::min(along - queued, out.delivered);
+    }
     const std::int64_t since = out.playing ? (now_ns - out.last_callback_ns) * out.rate / 1000000000 : 0;
     return out.delivered - queued + std::clamp<std::int64_t>(since, 0, out.last_callback_frames);
 }

@@ -52,7 +52,23 @@ struct OutputClock {
     int opening_buffers = 0;             // buffers the output took at once when it opened
     bool playing = false;                // it has asked again since: it is playing
     int rate = 48000;
+    // The output plays at a steady rate, but its requests reach us late by however long the
+    // system took to wake the audio thread. For each request while playing, the steady-clock time
+    // at which frame 0 would have been handed over at that rate (now - delivered / rate) differs
+    // from the true one only by that lateness, never the other way: the smallest recent value is
+    // the best estimate. It may creep later by kAnchorCreep (a slow output clock) and jumps to a
+    // request that is later by more than two buffers (the output stalled or dropped sound).
+    bool anchored = false;
+    std::int64_t anchor_ns = 0;
 };
+
+// How fast the anchor may move later, in nanoseconds per second of requests: far above any real
+// drift between an output's clock and ours (0.01% is 0.1 ms a second), and slow enough that a
+// run of late requests moves the estimate little.
+constexpr std::int64_t kAnchorCreepPerSecond = 1000000;
+
+// Records a request that just handed `frames` more frames to the output, at now_ns.
+void note_output_request(OutputClock& out, std::int64_t now_ns, int frames);
 
 // Whether a request arriving at now_ns, previous_ns after the one before, shows the output
 // playing: it came half a buffer's time or more after that one.
@@ -62,5 +78,7 @@ bool output_started_playing(std::int64_t previous_ns, std::int64_t now_ns, int f
 // output plays what it queued before it (the buffers it took when it opened and the one it plays
 // from, or `latency` frames if that is more): the last buffer's first frame is heard that long
 // after the callback, the rest at the output rate. Before the output plays, nothing more is heard;
-// headless (real_time false) the output has nothing queued but `latency`.
+// headless (real_time false) the output has nothing queued but `latency`. Once the requests have
+// anchored the output's timeline, the frame is read from that line, and never past the last frame
+// delivered (then the output has run dry and waits).
 std::int64_t heard_frame(const OutputClock& out, int latency, bool real_time, std::int64_t now_ns);

@@ -1,6 +1,7 @@
 // kit_test.cpp -- the module-player kit: result convention, loading, output, status, timer.
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <set>
 #include <thread>
 #include "music/tick.h"
@@ -241,6 +243,46 @@ TEST(KitHeardFrame, FollowsTheOutputsQueueAndWaitsForItToPlay) {
     struct Gap { std::int64_t ns; bool playing; };
     const Gap gaps[] = {{0, false}, {1 * ms, false}, {10 * ms, false}, {11 * ms, true}, {21 * ms, true}, {1150 * ms, true}};
     for (const Gap& g : gaps) EXPECT_EQ(output_started_playing(0, g.ns, 1024, 48000), g.playing) << g.ns;
+}
+
+// An output that plays steadily but whose requests reach us late by up to 8 ms: the heard frame
+// follows the output's own line within two milliseconds, where the last request alone would be up to
+// the lateness off (two milliseconds is a seventh of a tick). After a stall the line starts over from the first request after it, and
+// during the stall the heard frame stops where the delivered sound ends.
+TEST(KitHeardFrame, FollowsTheSteadyOutputThroughLateRequestsAndStalls) {
+    constexpr std::int64_t ms = 1000000;
+    constexpr int kFrames = 1024, kRate = 48000;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<std::int64_t> late(0, 8 * ms);
+    OutputClock out;
+    out.rate = kRate;
+    out.opening_buffers = 1;
+    out.playing = true;
+    // Request k is due when the output has played (k - 1) buffers: the output hears frame
+    // (t - start) x rate - one buffer at time t (two buffers queued, the first request's included).
+    std::int64_t start = 1000 * ms;
+    auto due = [&](int k) { return start + std::int64_t(k) * kFrames * 1000000000 / kRate; };
+    auto truth = [&](std::int64_t t) { return (t - start) * kRate / 1000000000 - kFrames; };
+    std::int64_t worst = 0, worst_last_request = 0;
+    int k = 0;
+    for (; k < 400; ++k) {
+        const std::int64_t at = due(k) + late(rng);
+        note_output_request(out, at, kFrames);
+        for (std::int64_t t = at; t < due(k + 1); t += ms) {
+            if (k < 50) continue;  // the first requests settle the line
+            worst = std::max(worst, std::abs(heard_frame(out, kFrames, true, t) - truth(t)));
+            const std::int64_t since = std::clamp<std::int64_t>((t - at) * kRate / 1000000000, 0, kFrames);
+            worst_last_request = std::max(worst_last_request, std::abs(out.delivered - 2 * kFrames + since - truth(t)));
+        }
+    }
+    EXPECT_LE(worst, kRate * 2 / 1000) << "frames off the output's line";
+    EXPECT_GT(worst_last_request, kRate * 4 / 1000) << "the jitter the line removes";
+    // The output stalls 300 ms: nothing asked, nothing more heard than was delivered.
+    EXPECT_EQ(heard_frame(out, kFrames, true, due(k) + 300 * ms), out.delivered);
+    // It plays on from 300 ms later: the line follows within a few requests.
+    start += 300 * ms;
+    for (int n = 0; n < 20; ++n, ++k) note_output_request(out, due(k) + late(rng) / 4, kFrames);
+    EXPECT_LE(std::abs(heard_frame(out, kFrames, true, due(k - 1) + 2 * ms) - truth(due(k - 1) + 2 * ms)), kRate * 3 / 1000);
 }
 
 TEST(KitMenu, KeysDecodeFromTerminalBytes) {
