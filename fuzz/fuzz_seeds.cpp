@@ -9,6 +9,7 @@
 #include "harness_internal.h"
 #include "lib/editor_art.h"
 #include "lib/pcx_writer.h"
+#include "support/png_support.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,30 @@ int main(int argc, char** argv) {
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < w; ++x) c.at(x, y) = Rgb{std::uint8_t(x * 7), std::uint8_t(y * 40), std::uint8_t(x ^ y)};
         save(root / "picture" / ("strip" + std::to_string(w) + ".pcx"), encode_pcx24(c));
+    }
+
+    // PNG pictures of every colour type, at low and high depths, plain and interlaced.
+    struct PngSeed { const char* name; int colour_type, bit_depth; bool interlaced; };
+    const PngSeed pngs[] = {{"grey1", 0, 1, false},    {"grey16", 0, 16, true},  {"rgb8", 2, 8, false},
+                            {"rgb16", 2, 16, true},    {"palette2", 3, 2, false}, {"palette8", 3, 8, true},
+                            {"greyalpha8", 4, 8, false}, {"rgba8", 6, 8, true},   {"rgba16", 6, 16, false}};
+    for (const PngSeed& seed : pngs) {
+        png_test::PngSpec spec;
+        spec.width = 13;
+        spec.height = 6;
+        spec.colour_type = seed.colour_type;
+        spec.bit_depth = seed.bit_depth;
+        spec.interlaced = seed.interlaced;
+        const std::uint32_t top = (1u << seed.bit_depth) - 1;
+        for (int i = 0; i < spec.width * spec.height * png_test::channels_of(seed.colour_type); ++i)
+            spec.samples.push_back(std::uint32_t(i * 37 + 11) % (top + 1));
+        if (seed.colour_type == 3) {
+            for (std::uint32_t e = 0; e <= top; ++e)
+                spec.palette.insert(spec.palette.end(), {std::uint8_t(e * 50), std::uint8_t(255 - e), std::uint8_t(e * 3)});
+            spec.palette_alpha = {0, 255, 90};
+        }
+        const fs::path path = root / "picture" / (std::string(seed.name) + ".png");
+        if (!png_test::write_png(path.string(), spec)) std::fprintf(stderr, "fuzz_seeds: no PNG %s\n", seed.name);
     }
 
     const HarnessScene big = harness_big_scene();

@@ -1,14 +1,19 @@
 // harness_picture.cpp -- a picture file through the size query and the decoder, from memory at
-// many sizes and once through the file.
+// many sizes and once through the file; a PNG also through its reader, its conversion to our PCX
+// and the picker's thumbnail.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "harness.h"
 #include "harness_internal.h"
 #include "scene/pcx.h"
+#include "scene/picture_import.h"
+#include "scene/png_reader.h"
 
 namespace {
 constexpr const char* kPicturePath = "DATA/PCX/FUZZ.PCX";
+constexpr const char* kPngPath = "DATA/PCX/FUZZ.png";
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Headers allow up to 8192 x 8192; beyond this many pixels only the odd sizes are decoded, which
 // meet every row and column of the file all the same.
 constexpr std::int64_t kMaxNaturalPixels = 1 << 20;
@@ -21,9 +26,46 @@ std::vector<Pixel565> decode_at(const std::uint8_t* data, std::int32_t size, std
     if (buffer.front() != 0xA5A5 || buffer.back() != 0xA5A5) std::abort();
     return buffer;
 }
+std::uint32_t big_endian32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
+// The PNG read, converted to the PCX the picker and `demo-assets import` write, that PCX decoded,
+// and the picker's own decoding of the PNG at the same size and as a thumbnail: the reader and the
+// conversion agree on what can be read, the conversion keeps the size, and both ways to the
+// screen's pixels give the same pixels.
+void run_png_input(const std::uint8_t* data, std::size_t size) {
+    // The header's size, when the first chunk is where PNG puts it: past a million pixels only
+    // the refusals are worth the time (a picture of 8192 x 8192 takes 256 MiB to read).
+    if (size >= 24 && std::uint64_t(big_endian32(data + 16)) * big_endian32(data + 20) > std::uint64_t(kMaxNaturalPixels)) return;
+    harness_write_file(kPngPath, data, size);
+    RgbaImage picture;
+    const bool read = read_png(kPngPath, &picture);
+    if (read && (picture.width < 1 || picture.height < 1 || picture.width > kMaxPictureSide ||
+                 picture.height > kMaxPictureSide ||
+                 picture.rgba.size() != std::size_t(picture.width) * std::size_t(picture.height) * 4)) {
+        std::abort();
+    }
+    std::vector<std::uint8_t> pcx;
+    if (convert_png(kPngPath, "", &pcx) != read) std::abort();
+    if (!read) return;
+    std::int32_t w = 0, h = 0;
+    if (!pcx_size(pcx.data(), std::int32_t(pcx.size()), kPicturePath, &w, &h) || w != picture.width ||
+        h != picture.height) {
+        std::abort();
+    }
+    const std::vector<Pixel565> converted = decode_at(pcx.data(), std::int32_t(pcx.size()), w, h);
+    std::vector<Pixel565> direct(converted.size(), Pixel565(0xA5A5));
+    if (!load_png_at(kPngPath, direct.data() + 1, w, h) || direct != converted) std::abort();
+    std::vector<Pixel565> thumbnail(40 * 40);
+    if (!load_png_at(kPngPath, thumbnail.data(), 40, 40)) std::abort();
+}
 }  // namespace
 
 void run_picture_input(const std::uint8_t* data, std::size_t size) {
+    if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0) {
+        run_png_input(data, size);
+    }
     // The host reads files of at most 64 MiB; the fuzzer's inputs are far smaller.
     const std::int32_t length = std::int32_t(size);
     std::int32_t w = 0, h = 0;
