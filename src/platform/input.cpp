@@ -78,6 +78,7 @@ void poll_mouse() {
 int left_clicked() {
     if (mouse_buttons == 1 && left_latch == 0) {
         left_latch = 1;
+        ++mouse_clicks;
         return 1;
     }
     return 0;
@@ -86,6 +87,7 @@ int left_clicked() {
 int right_clicked() {
     if (mouse_buttons == 2 && right_latch == 0) {
         right_latch = 1;
+        ++mouse_clicks;
         return 1;
     }
     return 0;

@@ -24,6 +24,8 @@ using Bytes = std::vector<std::uint8_t>;
 class Undo : public EditorTest {
 public:
     using EditorTest::add;
+    using EditorTest::centre_x_of;
+    using EditorTest::centre_y_of;
     using EditorTest::click;
     using EditorTest::frame;
     using EditorTest::hold;
@@ -107,6 +109,17 @@ const ChangeCase kChanges[] = {
     {"opacity down, making a keyframe", [](Undo*) { scene.current_time = 1150; },
      [](Undo* t) { t->click_control(14, BTN_DOWN); }},
     {"ripple up", nullptr, [](Undo* t) { t->click_control(17, BTN_UP); }},
+    // The button goes down beside the panel's controls and, held, reaches one: the click counts
+    // there, with no button going down or up in that frame, and is a step at once.
+    {"ripple up, the button pressed beside the controls and held onto one",
+     nullptr,
+     [](Undo* t) {
+         t->mouse(300, 235, 1);
+         t->step();
+         t->mouse(Undo::centre_x_of(17, BTN_UP), Undo::centre_y_of(17, BTN_UP), 1);
+         t->step();
+         t->step();
+     }},
     {"zoom up", nullptr, [](Undo* t) { t->click_control(26, BTN_UP); }},
     {"pan x down", nullptr, [](Undo* t) { t->click_control(33, BTN_DOWN); }},
     {"pan y up", nullptr, [](Undo* t) { t->click_control(29, BTN_UP); }},
