@@ -291,9 +291,38 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i quotients16(__m512i s
     return _mm512_cvttps_epi32(_mm512_fmadd_ps(_mm512_cvtepi32_ps(sums), inverse, half_inverse));
 }
 
+// Blocks of at most 31 opaque pixels (every block of a reduction to two thirds or to a half)
+// divide in 16-bit halves: the sum S times ceil(65536 / n), high half, is S / n exactly while
+// S x (ceil(65536 / n) x n - 65536) < 65536, true for S <= 63 n and n <= 32 (the tests check every
+// pair). Entry n holds the multiplier in both halves, so one multiply divides red and green
+// together; count 1 keeps its sums and count 0 has sums 0.
+struct SmallCountMultipliers {
+    alignas(64) std::uint32_t value[32] = {};
+    SmallCountMultipliers() {
+        for (std::uint32_t n = 2; n < 32; ++n) {
+            const std::uint32_t m = (65536 + n - 1) / n;
+            value[n] = m | m << 16;
+        }
+    }
+};
+const SmallCountMultipliers small_count_multipliers;
+
 __attribute__((target("avx512f,avx512bw"))) inline void store_averages16(__m512i rg, __m512i bn, Pixel565* out) {
     const __m512i low16 = _mm512_set1_epi32(0xFFFF), one = _mm512_set1_epi32(1);
-    const __m512i count = _mm512_max_epu32(_mm512_srli_epi32(bn, 16), one);
+    const __m512i opaque = _mm512_srli_epi32(bn, 16);
+    if (_mm512_cmpgt_epu32_mask(opaque, _mm512_set1_epi32(31)) == 0) {
+        const __m512i m = _mm512_permutex2var_epi32(_mm512_load_si512(small_count_multipliers.value), opaque,
+                                                    _mm512_load_si512(small_count_multipliers.value + 16));
+        const __mmask16 single = _mm512_cmpeq_epi32_mask(opaque, one);
+        const __m512i q_rg = _mm512_mask_mov_epi32(_mm512_mulhi_epu16(rg, m), single, rg);
+        const __m512i q_bn = _mm512_mask_mov_epi32(_mm512_mulhi_epu16(bn, m), single, bn);
+        // In each pixel's low 16 bits: red from bit 0 up to 11, green from bit 16 down to 5, blue
+        // as it is (0xFE is a | b | c); the halves above are dropped by the narrowing store.
+        const __m512i px = _mm512_ternarylogic_epi32(_mm512_slli_epi32(q_rg, 11), _mm512_srli_epi32(q_rg, 11), q_bn, 0xFE);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_cvtepi32_epi16(px));
+        return;
+    }
+    const __m512i count = _mm512_max_epu32(opaque, one);
     const __m512 inverse = inverse16(_mm512_cvtepi32_ps(count));
     const __m512 half = _mm512_mul_ps(inverse, _mm512_set1_ps(0.5f));
     const __m512i r = quotients16(_mm512_and_si512(rg, low16), inverse, half);
