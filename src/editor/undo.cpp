@@ -44,7 +44,7 @@ struct UndoState {
     std::int32_t drag_cursor = 0;         // the cursor when it began
     std::uint32_t key_events_seen = 0;    // keyboard bytes counted at the last comparison
     std::int32_t buttons_seen = 0;        // mouse buttons at the last comparison
-    std::uint32_t clicks_seen = 0;        // clicks taken at the last comparison
+    std::uint32_t presses_seen = 0;       // presses taken at the last comparison
     std::string note;
     std::int32_t note_until = 0;          // tick_clock value at which the note goes
     Bytes scratch;                        // serialisation buffer, reused
@@ -229,22 +229,23 @@ void keep_within_limits() {
 
 // What the author could have changed since the last comparison. The chains change only on a
 // key going down or up, a mouse button going down or up (a drag's release, a picker opened) or a
-// click taken (which may come while the button is held: pressed over nothing, then moved onto a
-// control), so only then are they compared; while a key or a button is merely held (Alt
-// following the mouse, a scrub of the time bar) only the block can change (the range markers).
+// press taken (which may come frames later: a button pressed over nothing and held onto a
+// control, a key latched in one mode and acted on in the next), so only then are they compared;
+// while a key or a button is merely held (Alt following the mouse, a scrub of the time bar) only
+// the block can change (the range markers).
 enum class Look { Nothing, Block, Everything };
 Look what_to_look_at() {
     bool held = false;
     for (int code = 0; code < 128 && !held; ++code) held = KeyState[128 + code] != 0;
     const std::uint32_t events = keyboard_events;
     Look look = Look::Nothing;
-    if (events != state.key_events_seen || mouse_buttons != state.buttons_seen || mouse_clicks != state.clicks_seen) {
+    if (events != state.key_events_seen || mouse_buttons != state.buttons_seen || presses_taken != state.presses_seen) {
         look = Look::Everything;
     }
     else if (held || mouse_buttons != 0) look = Look::Block;
     state.key_events_seen = events;
     state.buttons_seen = mouse_buttons;
-    state.clicks_seen = mouse_clicks;
+    state.presses_seen = presses_taken;
     return look;
 }
 

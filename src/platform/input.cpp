@@ -34,6 +34,7 @@ int key_pressed(std::uint8_t scan_code) {
     if (presentation_mode && scan_code != 1) return 0;
     if (KeyState[scan_code] == 1) {
         KeyState[scan_code] = 0;
+        ++presses_taken;
         return 1;
     }
     return 0;
@@ -78,7 +79,7 @@ void poll_mouse() {
 int left_clicked() {
     if (mouse_buttons == 1 && left_latch == 0) {
         left_latch = 1;
-        ++mouse_clicks;
+        ++presses_taken;
         return 1;
     }
     return 0;
@@ -87,7 +88,7 @@ int left_clicked() {
 int right_clicked() {
     if (mouse_buttons == 2 && right_latch == 0) {
         right_latch = 1;
-        ++mouse_clicks;
+        ++presses_taken;
         return 1;
     }
     return 0;

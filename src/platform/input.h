@@ -13,10 +13,11 @@ struct InputState {
     std::int32_t mouse_buttons = 0;  // low byte of the driver's buttons: bit 0 left, 1 right, 2 middle
     std::int32_t left_latch = 0;
     std::int32_t right_latch = 0;
-    // Clicks taken so far (left_clicked or right_clicked answering 1). A click need not follow a
-    // button going down: a button held since before it lay over anything that asks takes effect
-    // on the first control that does.
-    std::uint32_t mouse_clicks = 0;
+    // Presses taken so far (key_pressed, left_clicked or right_clicked answering 1). A press need
+    // not be taken in the frame its key or button went down: a key's latch waits until something
+    // asks (Delete pressed in panel mode acts once direct mode begins), and a button held since
+    // before it lay over anything that asks takes effect on the first control that does.
+    std::uint32_t presses_taken = 0;
     void (*saved_vector9)() = nullptr;  // the keyboard vector before ours
 };
 extern InputState input_state;
@@ -31,7 +32,7 @@ inline std::int32_t& mouse_y = input_state.mouse_y;
 inline std::int32_t& mouse_buttons = input_state.mouse_buttons;
 inline std::int32_t& left_latch = input_state.left_latch;
 inline std::int32_t& right_latch = input_state.right_latch;
-inline std::uint32_t& mouse_clicks = input_state.mouse_clicks;
+inline std::uint32_t& presses_taken = input_state.presses_taken;
 
 void keyboard_handler();  // interrupt 9: one byte from port 60h, EOI to port 20h
 void install_keyboard();

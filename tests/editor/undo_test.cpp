@@ -33,6 +33,7 @@ public:
     using EditorTest::mouse;
     using EditorTest::release;
     using EditorTest::tap;
+    using EditorTest::times;
 
     // The script the scene would be saved as, with its states as the next frame shows them.
     static Bytes saved() {
@@ -256,6 +257,32 @@ TEST_F(Undo, AWholeDragIsOneStep) {
     ctrl_key(SC_Z);
     EXPECT_TRUE(saved() == before);
     EXPECT_EQ(undo_step_count(), 0u);
+}
+
+// Delete pressed in panel mode stays latched and acts once Space opens direct mode, a frame later,
+// while Shift is merely held: the frame that took the press is compared whole.
+TEST_F(Undo, APressTakenFramesAfterItsKeyWentDownIsAStepAtOnce) {
+    seven_objects();
+    selected_object = 0;
+    overlay_visible = 1;
+    scene.current_time = 1100;
+    frame();
+    undo_start();
+    const Bytes before = saved();
+    tap(SC_DELETE);
+    step();
+    ASSERT_EQ(times(0), (std::vector<std::int32_t>{1000, 1100, 1200})) << "panel mode leaves the press latched";
+    hold(SC_LEFT_SHIFT);
+    tap(SC_SPACE);
+    editor_key_commands();
+    undo_frame();
+    ASSERT_EQ(overlay_visible, 0);
+    step();
+    ASSERT_EQ(times(0), (std::vector<std::int32_t>{1000, 1200})) << "direct mode took the press";
+    EXPECT_EQ(undo_step_count(), 1u) << "with only Shift held since";
+    release(SC_LEFT_SHIFT);
+    ctrl_key(SC_Z);
+    EXPECT_TRUE(saved() == before);
 }
 
 TEST_F(Undo, ANewChangeAfterUndoDropsTheRedoSteps) {
