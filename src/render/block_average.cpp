@@ -234,7 +234,9 @@ __attribute__((target("avx2"))) void narrow_avx2(const std::uint32_t* sums_rg, c
 // GCC 12's own AVX-512 headers trip its uninitialized checks (their undefined-vector idiom).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // GCC's own; clang has no such group
+#endif
 
 // The same steps sixteen columns or blocks at a time.
 __attribute__((target("avx512f,avx512bw"))) inline __m512i running16(__m512i v) {

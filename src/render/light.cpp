@@ -159,7 +159,9 @@ __attribute__((target("avx2"))) std::int32_t light_pixels_avx2(const LightRow& r
 // GCC 12's own AVX-512 headers trip its uninitialized checks (their undefined-vector idiom).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // GCC's own; clang has no such group
+#endif
 
 bool have_avx512() {
     static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
