@@ -92,6 +92,26 @@ void build_ripple_tables(float a, float b) {
     std::memcpy(slot.dy, ripple_dy, sizeof ripple_dy);
 }
 
+namespace {
+// By value: std::clamp's references put each argument in memory in an instrumented build.
+inline std::int32_t clamped(std::int32_t v, std::int32_t low, std::int32_t high) {
+    return v < low ? low : (v > high ? high : v);
+}
+
+// Columns [from, to) of one row whose displacements may leave the picture: each takes the
+// nearest pixel inside it. A loop of its own rather than a call per pixel.
+void held_span(const Pixel565* source, Pixel565* o, const std::uint16_t* values, std::int32_t base, std::int32_t from,
+               std::int32_t to) {
+    for (std::int32_t x = from; x < to; ++x) {
+        const std::uint16_t v = values[x] & 2047;  // map values stay below 2048
+        const std::int32_t sx = clamped(x + ripple_dx[v], 0, kScreenW - 1);
+        // base and the offset are whole rows, so the clamp keeps whole rows too.
+        const std::int32_t r = clamped(base + ripple_dy[v], 0, kScreenPixels - kScreenW);
+        o[x] = source[r + sx];
+    }
+}
+}  // namespace
+
 void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy) {
     // Each map value's offset into the source as one number, and the spread of the offsets: rows
     // and columns far enough from the edges never need holding inside the picture.
@@ -119,31 +139,21 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
             std::memcpy(o, s, kScreenW * sizeof(Pixel565));
             continue;
         }
-        const std::uint16_t* map_row = ripple_map + m * kMapW;  // column ox + x for screen column x
+        const std::uint16_t* values = ripple_map + m * kMapW + ox;  // entry x for screen column x
         const std::int32_t base = y * kScreenW;
-        auto held = [&](std::int32_t x) {
-            const std::uint16_t v = map_row[ox + x] & 2047;  // map values stay below 2048
-            const std::int32_t sx = std::clamp(x + ripple_dx[v], 0, kScreenW - 1);
-            std::int32_t r = base + ripple_dy[v];
-            if (r < 0) r = 0;
-            if (r >= kScreenPixels) r = kScreenPixels - kScreenW;
-            return source[r + sx];
-        };
         std::memcpy(o, s, map_from * sizeof(Pixel565));
         const bool rows_free = std::int64_t{base} + dy_low >= 0 && std::int64_t{base} + dy_high < kScreenPixels;
-        std::int32_t x = map_from;
+        held_span(source, o, values, base, map_from, free_from);
+        std::int32_t x = free_from;
         if (!rows_free) {
             // Near the top and bottom only the row needs holding inside the picture; the columns
             // [free_from, free_to) stay inside by themselves.
-            for (; x < free_from; ++x) o[x] = held(x);
             for (; x < free_to; ++x) {
-                const std::uint16_t v = map_row[ox + x] & 2047;
-                const std::int32_t r = std::clamp(base + ripple_dy[v], 0, kScreenPixels - kScreenW);
+                const std::uint16_t v = values[x] & 2047;
+                const std::int32_t r = clamped(base + ripple_dy[v], 0, kScreenPixels - kScreenW);
                 o[x] = source[r + x + ripple_dx[v]];
             }
         } else {
-            for (; x < free_from; ++x) o[x] = held(x);
-            const std::uint16_t* values = map_row + ox;
             for (; x + 4 <= free_to; x += 4) {
                 const Pixel565 p0 = s[x + offset[values[x] & 2047]], p1 = s[x + 1 + offset[values[x + 1] & 2047]];
                 const Pixel565 p2 = s[x + 2 + offset[values[x + 2] & 2047]], p3 = s[x + 3 + offset[values[x + 3] & 2047]];
@@ -151,7 +161,7 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
             }
             for (; x < free_to; ++x) o[x] = s[x + offset[values[x] & 2047]];
         }
-        for (; x < map_to; ++x) o[x] = held(x);
+        held_span(source, o, values, base, free_to, map_to);
         std::memcpy(o + map_to, s + map_to, (kScreenW - map_to) * sizeof(Pixel565));
     }
 }
