@@ -3,6 +3,7 @@
 // and the picker's thumbnail.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include "harness.h"
 #include "harness_internal.h"
@@ -15,15 +16,30 @@ constexpr const char* kPicturePath = "DATA/PCX/FUZZ.PCX";
 constexpr const char* kPngPath = "DATA/PCX/FUZZ.png";
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Headers allow up to 8192 x 8192; beyond this many pixels only the odd sizes are decoded, which
-// meet every row and column of the file all the same.
-constexpr std::int64_t kMaxNaturalPixels = 1 << 20;
+// meet every row and column of the file all the same. (Each buffer this size is fresh memory
+// from the sanitizer's allocator: at a million pixels the page faults took most of a run.)
+constexpr std::int64_t kMaxNaturalPixels = 1 << 18;
 constexpr std::int64_t kMaxDoubledPixels = 1 << 16;
 
-// One guard pixel on each side: a write outside the requested size changes them.
-std::vector<Pixel565> decode_at(const std::uint8_t* data, std::int32_t size, std::int32_t width, std::int32_t height) {
-    std::vector<Pixel565> buffer(std::size_t(width) * std::size_t(height) + 2, Pixel565(0xA5A5));
-    decode_pcx_bytes(data, size, kPicturePath, buffer.data() + 1, width, height);
-    if (buffer.front() != 0xA5A5 || buffer.back() != 0xA5A5) std::abort();
+// Pixels with one guard pixel on each side (a write outside the requested size changes them),
+// filled by memset: a filling loop here would be traced for coverage pixel by pixel.
+struct Guarded {
+    std::unique_ptr<Pixel565[]> pixels;
+    std::size_t count = 0;  // the guards included
+    explicit Guarded(std::size_t inside) : pixels(new Pixel565[inside + 2]), count(inside + 2) {
+        std::memset(pixels.get(), 0xA5, count * sizeof(Pixel565));
+    }
+    Pixel565* inside() { return pixels.get() + 1; }
+    bool guards_intact() const { return pixels[0] == 0xA5A5 && pixels[count - 1] == 0xA5A5; }
+    bool operator==(const Guarded& o) const {
+        return count == o.count && std::memcmp(pixels.get(), o.pixels.get(), count * sizeof(Pixel565)) == 0;
+    }
+};
+
+Guarded decode_at(const std::uint8_t* data, std::int32_t size, std::int32_t width, std::int32_t height) {
+    Guarded buffer(std::size_t(width) * std::size_t(height));
+    decode_pcx_bytes(data, size, kPicturePath, buffer.inside(), width, height);
+    if (!buffer.guards_intact()) std::abort();
     return buffer;
 }
 std::uint32_t big_endian32(const std::uint8_t* p) {
@@ -54,11 +70,11 @@ void run_png_input(const std::uint8_t* data, std::size_t size) {
         h != picture.height) {
         std::abort();
     }
-    const std::vector<Pixel565> converted = decode_at(pcx.data(), std::int32_t(pcx.size()), w, h);
-    std::vector<Pixel565> direct(converted.size(), Pixel565(0xA5A5));
-    if (!load_png_at(kPngPath, direct.data() + 1, w, h) || direct != converted) std::abort();
-    std::vector<Pixel565> thumbnail(40 * 40);
-    if (!load_png_at(kPngPath, thumbnail.data(), 40, 40)) std::abort();
+    const Guarded converted = decode_at(pcx.data(), std::int32_t(pcx.size()), w, h);
+    Guarded direct(std::size_t(w) * std::size_t(h));
+    if (!load_png_at(kPngPath, direct.inside(), w, h) || !(direct == converted)) std::abort();
+    Guarded thumbnail(40 * 40);
+    if (!load_png_at(kPngPath, thumbnail.inside(), 40, 40) || !thumbnail.guards_intact()) std::abort();
 }
 }  // namespace
 
@@ -70,7 +86,7 @@ void run_picture_input(const std::uint8_t* data, std::size_t size) {
     const std::int32_t length = std::int32_t(size);
     std::int32_t w = 0, h = 0;
     const bool sized = pcx_size(data, length, kPicturePath, &w, &h);
-    std::vector<Pixel565> natural;
+    Guarded natural(0);
     if (sized && std::int64_t(w) * h <= kMaxNaturalPixels) {
         natural = decode_at(data, length, w, h);
         decode_at(data, length, w + 1, h > 1 ? h - 1 : 1);
@@ -87,8 +103,8 @@ void run_picture_input(const std::uint8_t* data, std::size_t size) {
     Image image;
     if (std::int64_t(w) * h <= kMaxNaturalPixels && load_image_natural(kPicturePath, &image)) {
         if (!sized || image.width != w || image.height != h) std::abort();
-        if (!natural.empty() &&
-            std::memcmp(image.pixels, natural.data() + 1, std::size_t(w) * std::size_t(h) * sizeof(Pixel565)) != 0) {
+        if (natural.count > 2 &&
+            std::memcmp(image.pixels, natural.inside(), std::size_t(w) * std::size_t(h) * sizeof(Pixel565)) != 0) {
             std::abort();
         }
         std::free(image.pixels);
