@@ -89,10 +89,10 @@ SceneCopy capture(const SceneCopy* like, bool* differs, bool whole = true) {
     // block (a block shared with an older copy holds that copy's states), up to the last record
     // that is not all zero.
     namespace o = block_offset;
+    static const std::uint8_t zero_record[kKeyframeBytes] = {};
     std::size_t states_end = o::object_states + std::size_t(kMaxObjects) * kKeyframeBytes;
     while (states_end > o::object_states &&
-           std::all_of(scratch.begin() + std::ptrdiff_t(states_end - kKeyframeBytes),
-                       scratch.begin() + std::ptrdiff_t(states_end), [](std::uint8_t b) { return b == 0; })) {
+           std::memcmp(scratch.data() + states_end - kKeyframeBytes, zero_record, kKeyframeBytes) == 0) {
         states_end -= kKeyframeBytes;
     }
     bool states_differ = false;

@@ -1,20 +1,32 @@
 // scene_layout.cpp -- the stored, little-endian form of the scene block and keyframe records,
 // written and read one field at a time.
 #include "scene/scene_layout.h"
+#include <bit>
 #include <cstring>
 
 namespace {
+// Little-endian whatever the machine: one four-byte copy where the machine is little-endian itself.
 void put32(std::uint8_t* out, std::uint32_t v) {
-    out[0] = std::uint8_t(v);
-    out[1] = std::uint8_t(v >> 8);
-    out[2] = std::uint8_t(v >> 16);
-    out[3] = std::uint8_t(v >> 24);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &v, sizeof v);
+    } else {
+        out[0] = std::uint8_t(v);
+        out[1] = std::uint8_t(v >> 8);
+        out[2] = std::uint8_t(v >> 16);
+        out[3] = std::uint8_t(v >> 24);
+    }
 }
 void put_i32(std::uint8_t* out, std::int32_t v) { put32(out, std::uint32_t(v)); }
 
 std::uint32_t get32(const std::uint8_t* in) {
-    return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 |
-           std::uint32_t(in[3]) << 24;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t v;
+        std::memcpy(&v, in, sizeof v);
+        return v;
+    } else {
+        return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 |
+               std::uint32_t(in[3]) << 24;
+    }
 }
 std::int32_t get_i32(const std::uint8_t* in) { return std::int32_t(get32(in)); }
 }  // namespace
