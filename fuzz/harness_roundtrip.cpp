@@ -40,6 +40,8 @@ std::vector<std::uint8_t> chain_records() {
 // scene saved after editing and read back differs there and only there.
 std::string first_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
                              bool ignore_sprite_sizes) {
+    // The usual answer at once: a loop over every byte here is traced for coverage byte by byte.
+    if (a == b) return {};
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (a[i] == b[i]) continue;
