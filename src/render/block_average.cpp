@@ -310,7 +310,7 @@ struct SmallCountMultipliers {
 const SmallCountMultipliers small_count_multipliers;
 
 __attribute__((target("avx512f,avx512bw"))) inline void store_averages16(__m512i rg, __m512i bn, Pixel565* out) {
-    const __m512i low16 = _mm512_set1_epi32(0xFFFF), one = _mm512_set1_epi32(1);
+    const __m512i one = _mm512_set1_epi32(1);
     const __m512i opaque = _mm512_srli_epi32(bn, 16);
     if (_mm512_cmpgt_epu32_mask(opaque, _mm512_set1_epi32(31)) == 0) {
         const __m512i m = _mm512_permutex2var_epi32(_mm512_load_si512(small_count_multipliers.value), opaque,
@@ -324,7 +324,7 @@ __attribute__((target("avx512f,avx512bw"))) inline void store_averages16(__m512i
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_cvtepi32_epi16(px));
         return;
     }
-    const __m512i count = _mm512_max_epu32(opaque, one);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF), count = _mm512_max_epu32(opaque, one);
     const __m512 inverse = inverse16(_mm512_cvtepi32_ps(count));
     const __m512 half = _mm512_mul_ps(inverse, _mm512_set1_ps(0.5f));
     const __m512i r = quotients16(_mm512_and_si512(rg, low16), inverse, half);
