@@ -112,13 +112,52 @@ void held_span(const Pixel565* source, Pixel565* o, const std::uint16_t* values,
 }
 }  // namespace
 
+namespace {
+// The picture with its edge pixels repeated outwards by up to kMargin pixels on every side, so
+// that any displacement within the margin reads a pixel without holding it inside the picture.
+constexpr std::int32_t kMargin = 64;
+constexpr std::int32_t kPaddedW = kScreenW + 2 * kMargin;
+Pixel565 padded_picture[kPaddedW * (kScreenH + 2 * kMargin)];
+
+// Picture row y (which may lie up to kMargin outside the picture) in padded_picture.
+Pixel565* padded_row(std::int32_t y) { return padded_picture + (y + kMargin) * kPaddedW + kMargin; }
+
+// Rows [from, to) of the padded picture, each widened by `wide` pixels on both sides.
+void pad_rows(const Pixel565* source, std::int32_t from, std::int32_t to, std::int32_t wide) {
+    for (std::int32_t y = from; y < to; ++y) {
+        const Pixel565* s = source + std::clamp(y, 0, kScreenH - 1) * kScreenW;
+        Pixel565* p = padded_row(y);
+        std::fill(p - wide, p, s[0]);
+        std::memcpy(p, s, kScreenW * sizeof(Pixel565));
+        std::fill(p + kScreenW, p + kScreenW + wide, s[kScreenW - 1]);
+    }
+}
+
+// Displaced pixels [from, to) of one row: entry x reads row[x + offset[value]].
+inline void displaced_span(const Pixel565* row, Pixel565* o, const std::uint16_t* values, const std::ptrdiff_t* offset,
+                           std::int32_t from, std::int32_t to) {
+    std::int32_t x = from;
+    for (; x + 4 <= to; x += 4) {
+        const Pixel565 p0 = row[x + offset[values[x] & 2047]], p1 = row[x + 1 + offset[values[x + 1] & 2047]];
+        const Pixel565 p2 = row[x + 2 + offset[values[x + 2] & 2047]], p3 = row[x + 3 + offset[values[x + 3] & 2047]];
+        o[x] = p0, o[x + 1] = p1, o[x + 2] = p2, o[x + 3] = p3;
+    }
+    for (; x < to; ++x) o[x] = row[x + offset[values[x] & 2047]];
+}
+}  // namespace
+
 void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy) {
     // Each map value's offset into the source as one number, and the spread of the offsets: rows
     // and columns far enough from the edges never need holding inside the picture.
     std::ptrdiff_t offset[2048];  // pointer-sized: no widening in the inner loop
+    std::ptrdiff_t padded_offset[2048];  // the same in the padded picture's rows
     std::int32_t dx_low = 0, dx_high = 0, dy_low = 0, dy_high = 0;
+    bool whole_rows = true;  // the tables move by whole rows (they always do as built)
     for (std::int32_t v = 0; v < 2048; ++v) {
         offset[v] = static_cast<std::int32_t>(static_cast<std::uint32_t>(ripple_dx[v]) + static_cast<std::uint32_t>(ripple_dy[v]));
+        const std::int32_t rows = ripple_dy[v] / kScreenW;
+        whole_rows &= rows * kScreenW == ripple_dy[v];
+        padded_offset[v] = std::ptrdiff_t{ripple_dx[v]} + std::ptrdiff_t{rows} * kPaddedW;
         dx_low = std::min(dx_low, ripple_dx[v]);
         dx_high = std::max(dx_high, ripple_dx[v]);
         dy_low = std::min(dy_low, ripple_dy[v]);
@@ -128,6 +167,32 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
     const std::int32_t map_from = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{ox}, 0, kScreenW));
     const std::int32_t map_to =
         static_cast<std::int32_t>(std::clamp<std::int64_t>(kMapW - std::int64_t{ox}, map_from, kScreenW));
+    // Inside the map: rows [map_top, map_bottom).
+    const std::int32_t map_top = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{oy}, 0, kScreenH));
+    const std::int32_t map_bottom =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(kMapH - std::int64_t{oy}, map_top, kScreenH));
+    // Displacements within the margin read the padded picture: every pixel then takes the plain
+    // loop, at the price of one copy of the rows the map covers and the margins they reach.
+    const std::int64_t wide = std::max(-std::int64_t{dx_low}, std::int64_t{dx_high});
+    const std::int64_t above = -std::int64_t{dy_low} / kScreenW, below = dy_high / kScreenW;
+    if (whole_rows && wide <= kMargin && above <= kMargin && below <= kMargin && map_top < map_bottom &&
+        map_from < map_to) {
+        pad_rows(source, map_top - static_cast<std::int32_t>(above), map_bottom + static_cast<std::int32_t>(below),
+                 static_cast<std::int32_t>(wide));
+        for (std::int32_t y = 0; y < kScreenH; ++y) {
+            Pixel565* o = out + y * kScreenW;
+            const Pixel565* s = source + y * kScreenW;
+            if (y < map_top || y >= map_bottom) {
+                std::memcpy(o, s, kScreenW * sizeof(Pixel565));
+                continue;
+            }
+            const std::uint16_t* values = ripple_map + (std::int64_t{oy} + y) * kMapW + ox;
+            std::memcpy(o, s, map_from * sizeof(Pixel565));
+            displaced_span(padded_row(y), o, values, padded_offset, map_from, map_to);
+            std::memcpy(o + map_to, s + map_to, (kScreenW - map_to) * sizeof(Pixel565));
+        }
+        return;
+    }
     const std::int32_t free_from = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{dx_low}, map_from, map_to));
     const std::int32_t free_to =
         static_cast<std::int32_t>(std::clamp<std::int64_t>(kScreenW - std::int64_t{dx_high}, free_from, map_to));
@@ -154,12 +219,7 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
                 o[x] = source[r + x + ripple_dx[v]];
             }
         } else {
-            for (; x + 4 <= free_to; x += 4) {
-                const Pixel565 p0 = s[x + offset[values[x] & 2047]], p1 = s[x + 1 + offset[values[x + 1] & 2047]];
-                const Pixel565 p2 = s[x + 2 + offset[values[x + 2] & 2047]], p3 = s[x + 3 + offset[values[x + 3] & 2047]];
-                o[x] = p0, o[x + 1] = p1, o[x + 2] = p2, o[x + 3] = p3;
-            }
-            for (; x < free_to; ++x) o[x] = s[x + offset[values[x] & 2047]];
+            displaced_span(s, o, values, offset, x, free_to);
         }
         held_span(source, o, values, base, free_to, map_to);
         std::memcpy(o + map_to, s + map_to, (kScreenW - map_to) * sizeof(Pixel565));

@@ -130,14 +130,15 @@ TEST(RipplePass, DisplacementsClampAtTheEdgesAndOutsideTheMapCopies) {
     EXPECT_EQ(out[10 * 320 + 25], src[9 * 320 + 29]);
 }
 
-// Strengths from none to past the picture's size, windows inside, across and outside the map,
-// over the egg-box map and a random one.
+// Strengths from none to past the picture's size (32,000 and 33,000 reach up to 63 and 65 rows, either
+// side of the largest displacement read through the padded picture), windows inside, across and
+// outside the map, over the egg-box map and a random one.
 TEST(RipplePass, RandomWindowsAndStrengthsMatchThePlainReference) {
     ensure_render_tables();
     MapRestorer restore;
     std::mt19937 rng(31);
     std::uniform_int_distribution<int> window_x(-400, 700), window_y(-300, 560);
-    const float strengths[] = {10.0f, 5000.0f, 20000.0f, 60000.0f, 200000.0f, 400000.0f, 2.0e9f};
+    const float strengths[] = {10.0f, 5000.0f, 20000.0f, 32000.0f, 33000.0f, 60000.0f, 200000.0f, 400000.0f, 2.0e9f};
     std::vector<Pixel565> src(76800), out(76800), ref(76800);
     for (int map = 0; map < 2; ++map) {
         if (map == 1)
