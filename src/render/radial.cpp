@@ -1,6 +1,7 @@
 // radial.cpp -- the in-place radial blur: pixels visited outward from (160, 120), each mixed with
 // two samples a little nearer the centre.
 #include "render/radial.h"
+#include "render/radial_plan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,19 +17,11 @@ std::int32_t* radial_outer = nullptr;
 std::uint16_t* mix_red = nullptr;
 std::uint16_t* mix_green = nullptr;
 std::uint16_t* mix_blue = nullptr;
+int radial_vector = 2;
 
 namespace {
 constexpr int kMixEntries = 64 * 64 * 128;
 constexpr int kMaxRing = 200;  // the corners lie at distance exactly 200
-
-// The smallest c with c * c >= d2: the radius of the scan that first takes a pixel at squared
-// distance d2.
-std::int32_t ring_of(std::int32_t d2) {
-    std::int32_t c = static_cast<std::int32_t>(std::sqrt(static_cast<double>(d2)));
-    while (c * c < d2) ++c;
-    while (c > 0 && (c - 1) * (c - 1) >= d2) --c;
-    return c;
-}
 
 template <typename T>
 T* table_or_new(T* table, int entries) {
@@ -49,7 +42,7 @@ void build_radial_order() {
     static std::uint8_t ring[320 * 240];
     for (std::int32_t y = 0; y < 240; ++y)
         for (std::int32_t x = 0; x < 320; ++x) {
-            const std::int32_t r = ring_of((x - 160) * (x - 160) + (y - 120) * (y - 120));
+            const std::int32_t r = radial_ring_of((x - 160) * (x - 160) + (y - 120) * (y - 120));
             ring[y * 320 + x] = static_cast<std::uint8_t>(r);
             ++start[r + 1];
         }
@@ -262,6 +255,69 @@ bool have_avx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
 }
+
+// With AVX-512 the pass follows the plan (radial_plan.h): bands of steps done 32 at a time.
+RadialPlan plan;
+const std::int32_t* plan_built_from = nullptr;
+
+void prepare_plan() {
+    if (plan_built_from == radial_order && !plan.segments.empty()) return;
+    plan = plan_radial_steps();
+    plan_built_from = radial_order;
+}
+
+bool have_avx512() {
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return yes;
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i mix_channel512(__m512i c, __m512i t, __m512i own, __m512i samples) {
+    const __m512i u = _mm512_add_epi16(_mm512_mullo_epi16(c, own), _mm512_mullo_epi16(t, samples));
+    const __m512i v = _mm512_add_epi16(_mm512_srli_epi16(_mm512_mulhi_epu16(u, _mm512_set1_epi16(8323)), 3), c);
+    return _mm512_mulhi_epu16(v, _mm512_set1_epi16(21846));
+}
+
+// As mix_pixels, thirty-two pixels at a time.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i mix_pixels512(__m512i p, __m512i a, __m512i b, __m512i own,
+                                                                         __m512i samples) {
+    const __m512i one = _mm512_set1_epi16(1), m31 = _mm512_set1_epi16(31), m63 = _mm512_set1_epi16(63);
+    const __m512i green_bits = _mm512_set1_epi16(0x07E0);
+    const __m512i half_sum = _mm512_sub_epi16(_mm512_avg_epu16(a, b), _mm512_and_si512(_mm512_xor_si512(a, b), one));
+    const __m512i red = mix_channel512(_mm512_srli_epi16(p, 11), _mm512_srli_epi16(half_sum, 10), own, samples);
+    const __m512i green = mix_channel512(
+        _mm512_and_si512(_mm512_srli_epi16(p, 5), m63),
+        _mm512_srli_epi16(_mm512_add_epi16(_mm512_and_si512(a, green_bits), _mm512_and_si512(b, green_bits)), 5), own,
+        samples);
+    const __m512i blue = mix_channel512(_mm512_and_si512(p, m31),
+                                        _mm512_add_epi16(_mm512_and_si512(a, m31), _mm512_and_si512(b, m31)), own, samples);
+    return _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(red, 11), _mm512_slli_epi16(green, 5)), blue);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __mmask32 first_lanes(unsigned count) {
+    return count >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << count) - 1);
+}
+
+// One sample run and each lane's pick from it (lanes past the run read nothing).
+__attribute__((target("avx512f,avx512bw"))) inline __m512i samples_of(const Pixel565* buffer, std::int32_t run,
+                                                                      unsigned span, const std::uint8_t* lanes) {
+    const __m512i pixels = _mm512_maskz_loadu_epi16(first_lanes(span), buffer + run);
+    const __m512i pick = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes)));
+    return _mm512_permutexvar_epi16(pick, pixels);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void run_chunks_avx512(Pixel565* buffer, std::int32_t from, std::int32_t to,
+                                                                   std::int32_t level) {
+    const __m512i own = _mm512_set1_epi16(static_cast<short>(2 * (63 - level)));
+    const __m512i samples = _mm512_set1_epi16(static_cast<short>(level));
+    for (std::int32_t i = from; i < to; ++i) {
+        const MixChunk& c = plan.chunks[static_cast<std::size_t>(i)];
+        const __mmask32 lanes = first_lanes(c.count);
+        const __m512i p = _mm512_maskz_loadu_epi16(lanes, buffer + c.at);
+        const __m512i a = samples_of(buffer, c.inner, c.inner_span, c.inner_lane);
+        const __m512i b = samples_of(buffer, c.outer, c.outer_span, c.outer_lane);
+        _mm512_mask_storeu_epi16(buffer + c.at, lanes, mix_pixels512(p, a, b, own, samples));
+    }
+}
 #endif
 }  // namespace
 
@@ -274,7 +330,22 @@ void radial_blur_pass_portable(Pixel565* buffer, std::int32_t strength) {
 
 void radial_blur_pass(Pixel565* buffer, std::int32_t strength) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (have_avx2()) {
+    if (radial_vector >= 2 && have_avx512()) {
+        prepare_plan();
+        prepare_slice(radial_level(strength));
+        for (const RadialSegment& segment : plan.segments) {
+            if (segment.at_once) {
+                run_chunks_avx512(buffer, segment.from, segment.to, slice.level);
+            } else {
+                for (std::int32_t k = segment.from; k < segment.to; ++k) {
+                    const std::int32_t n = plan.steps[static_cast<std::size_t>(k)];
+                    mix_one(buffer, radial_order[n], radial_order[n] - radial_inner[n], radial_order[n] - radial_outer[n]);
+                }
+            }
+        }
+        return;
+    }
+    if (radial_vector >= 1 && have_avx2()) {
         prepare_steps();
         prepare_slice(radial_level(strength));
         run_groups_avx2(buffer, slice.level);

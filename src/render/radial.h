@@ -11,6 +11,9 @@ extern std::uint16_t* mix_red;
 extern std::uint16_t* mix_green;
 extern std::uint16_t* mix_blue;
 
+// The widest rows used where the machine has them: 2 AVX-512, 1 AVX2, 0 plain C. Tests step it down.
+extern int radial_vector;
+
 void build_radial_order();
 void build_mix_tables();
 std::int32_t radial_level(std::int32_t strength);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 #include "render/radial.h"
+#include "render/radial_plan.h"
 #include "support/render_fixtures.h"
 
 namespace {
@@ -61,6 +62,33 @@ TEST(RadialOrder, InnerSamplesStepTowardTheCentre) {
     }
 }
 
+// The plan accounts for every step once, and does nearly all of them in full rows of 32: a plan
+// that fell back to the pass's order would still blur right, only slowly.
+TEST(RadialPlan, EveryStepOnceAndNearlyAllThirtyTwoAtATime) {
+    ensure_render_tables();
+    const RadialPlan plan = plan_radial_steps();
+    std::vector<int> done(76800, 0);
+    int one_by_one = 0, at_once = 0, full_chunks = 0;
+    for (const RadialSegment& segment : plan.segments) {
+        for (int i = segment.from; i < segment.to; ++i) {
+            if (!segment.at_once) {
+                ++one_by_one;
+                ++done[radial_order[plan.steps[i]]];
+                continue;
+            }
+            const MixChunk& c = plan.chunks[i];
+            at_once += c.count;
+            full_chunks += c.count == 32;
+            for (int k = 0; k < c.count; ++k) ++done[c.at + k];
+        }
+    }
+    EXPECT_EQ(one_by_one + at_once, kRadialEntries);
+    EXPECT_EQ(std::count(done.begin(), done.end(), 1), 76799);  // the centre twice
+    EXPECT_EQ(done[120 * 320 + 160], 2);
+    EXPECT_LT(one_by_one, kRadialEntries / 20);
+    EXPECT_GT(full_chunks * 32, kRadialEntries * 3 / 4);
+}
+
 TEST(RadialBlur, LevelsFromStrength) {
     struct Case { std::int32_t strength, level; };
     const Case cases[] = {{63, 62}, {32, 44}, {10, 15}, {1, 1}, {0, 0}, {-63, 62}, {200, 0}, {INT32_MIN, 0}};
@@ -101,6 +129,20 @@ TEST(RadialBlur, UniformPicturesAndStrengthZeroStayUnchanged) {
     EXPECT_EQ(buf, before);
 }
 
+// The pass through the widest rows the processor has and through each narrower kind (2 AVX-512,
+// 1 AVX2), each into its own copy of the picture.
+std::vector<std::vector<Pixel565>> blurred_each_way(const std::vector<Pixel565>& picture, std::int32_t strength,
+                                                    int passes = 1) {
+    std::vector<std::vector<Pixel565>> out;
+    for (int vector : {2, 1}) {
+        radial_vector = vector;
+        out.push_back(picture);
+        for (int pass = 0; pass < passes; ++pass) radial_blur_pass(out.back().data(), strength);
+    }
+    radial_vector = 2;
+    return out;
+}
+
 TEST(RadialBlur, MatchesThePlainReference) {
     ensure_render_tables();
     std::mt19937 rng(8);
@@ -132,11 +174,10 @@ TEST(RadialBlur, EveryLevelMatchesThePlainReference) {
         std::vector<Pixel565> buf(76800);
         fill_random(buf.data(), buf.size(), rng, level % 3 == 0 ? 30 : 0);
         std::vector<Pixel565> portable = buf, ref = buf;
-        radial_blur_pass(buf.data(), strength);
         radial_blur_pass_portable(portable.data(), strength);
         reference_blur(ref.data(), strength);
-        ASSERT_EQ(buf, ref) << "level " << level;
         ASSERT_EQ(portable, ref) << "level " << level;
+        for (const std::vector<Pixel565>& vector : blurred_each_way(buf, strength)) ASSERT_EQ(vector, ref) << "level " << level;
     }
     EXPECT_GE(levels, 60);
 }
@@ -166,12 +207,12 @@ TEST(RadialBlur, HardPicturesMatchThePlainReference) {
                 for (int x = 0; x < 320; ++x) buf[y * 320 + x] = paint(x, y);
             std::vector<Pixel565> portable = buf, ref = buf;
             for (int pass = 0; pass < 3; ++pass) {
-                radial_blur_pass(buf.data(), strength);
                 radial_blur_pass_portable(portable.data(), strength);
                 reference_blur(ref.data(), strength);
             }
-            ASSERT_EQ(buf, ref) << name << " at " << strength;
             ASSERT_EQ(portable, ref) << name << " at " << strength;
+            for (const std::vector<Pixel565>& vector : blurred_each_way(buf, strength, 3))
+                ASSERT_EQ(vector, ref) << name << " at " << strength;
         }
     std::mt19937 rng(33);
     std::vector<Pixel565> buf(76800);
