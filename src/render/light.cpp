@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 #include "core/screen.h"
 #include "core/tick_counters.h"
 #include "render/pixels.h"
@@ -17,15 +18,67 @@ int light_vector = 2;
 std::uint8_t light_map[256 * 256 + 3];
 std::uint8_t intensity[65536];
 
-void light_setup() {
-    for (int r = 0; r < 256; ++r) {
-        for (int c = 0; c < 256; ++c) {
-            const double distance = std::sqrt(static_cast<double>((r - 127) * (r - 127) + (c - 127) * (c - 127)));
-            const std::int32_t v =
-                static_cast<std::int32_t>(255 * std::sin((255 - 2 * distance) * 90 * (1.0 / 255) * 0.0174));
-            light_map[r * 256 + c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+namespace {
+// The spot at squared distance d2 from its middle.
+std::uint8_t spot_value(std::int32_t d2) {
+    const double distance = std::sqrt(static_cast<double>(d2));
+    const std::int32_t v = static_cast<std::int32_t>(255 * std::sin((255 - 2 * distance) * 90 * (1.0 / 255) * 0.0174));
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
+
+// The AVX-512 rows find the spot's value shifted down to 5 or 6 bits from the squared distance
+// d2 instead of looking it up (lookups would be gathers). d2 falls in one of 64 buckets of 512;
+// within a bucket the spot falls by a few steps at most, so the value is the bucket's lowest plus
+// one for each of its steps that d2 lies before (a step of 0 is never before). Every d2 is checked
+// at start-up; if one ever disagreed, those rows would not be used.
+constexpr std::int32_t kFarthest = 2 * 128 * 128;  // the largest d2 inside the 256 x 256 spot
+constexpr int kBucketBits = 9;
+
+template <int steps>
+struct SpotLevels {
+    std::uint16_t lowest[64];
+    std::uint16_t before[steps][64];
+};
+struct SpotSteps {
+    SpotLevels<2> five;  // value >> 3
+    SpotLevels<3> six;   // value >> 2
+    bool hold = false;
+} spot_steps;
+
+int bucket_of(std::int32_t d2) { return std::min(d2 >> kBucketBits, 63); }
+
+template <int steps>
+bool find_levels(SpotLevels<steps>& levels, const std::vector<std::uint8_t>& value_at, int shift) {
+    auto level = [&](std::int32_t d2) { return value_at[static_cast<std::size_t>(d2)] >> shift; };
+    for (int b = 0; b < 64; ++b) {
+        const std::int32_t first = b << kBucketBits, last = b == 63 ? kFarthest : first + (1 << kBucketBits) - 1;
+        int lowest = 255;
+        for (std::int32_t d2 = first; d2 <= last; ++d2) lowest = std::min(lowest, level(d2));
+        levels.lowest[b] = static_cast<std::uint16_t>(lowest);
+        for (int j = 0; j < steps; ++j) {
+            // The first d2 of the bucket below lowest + j + 1; 0 when the bucket starts below it.
+            std::int32_t d2 = first;
+            while (d2 <= last && level(d2) >= lowest + j + 1) ++d2;
+            levels.before[j][b] = static_cast<std::uint16_t>(d2 == first ? 0 : d2);
         }
     }
+    for (std::int32_t d2 = 0; d2 <= kFarthest; ++d2) {
+        const int b = bucket_of(d2);
+        int found = levels.lowest[b];
+        for (int j = 0; j < steps; ++j) found += d2 < levels.before[j][b];
+        if (found != level(d2)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void light_setup() {
+    for (int r = 0; r < 256; ++r) {
+        for (int c = 0; c < 256; ++c) light_map[r * 256 + c] = spot_value((r - 127) * (r - 127) + (c - 127) * (c - 127));
+    }
+    std::vector<std::uint8_t> value_at(kFarthest + 1);
+    for (std::int32_t d2 = 0; d2 <= kFarthest; ++d2) value_at[static_cast<std::size_t>(d2)] = spot_value(d2);
+    spot_steps.hold = find_levels(spot_steps.five, value_at, 3) && find_levels(spot_steps.six, value_at, 2);
     for (std::int32_t p = 0; p < 65536; ++p)
         intensity[p] = static_cast<std::uint8_t>(((p & 31) * 8 + ((p >> 5) & 63) * 4 + (p >> 11) * 8) / 6);
 }
@@ -42,6 +95,8 @@ LightPosition light_at(std::int32_t t, std::int32_t xrate, std::int32_t yrate) {
             static_cast<std::int32_t>(120 + 120 * std::cos(ay * 0.0174))};
 }
 }  // namespace
+
+bool light_spot_levels_hold() { return spot_steps.hold; }
 
 namespace {
 
@@ -168,56 +223,89 @@ bool have_avx512() {
     return yes;
 }
 
-// The same sixteen pixels at a time. xsx is x + sx; the gather reads nothing for pixels off the
-// spot, which keep 0.
-__attribute__((target("avx512f,avx512bw"))) inline __m512i spot16(__m512i xsx, __m512i sy, std::int32_t lx,
-                                                                  std::int32_t vrow) {
-    const __m512i u = _mm512_sub_epi32(xsx, _mm512_set1_epi32(lx));
-    const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(vrow), sy);
-    const __mmask16 inside = _mm512_testn_epi32_mask(_mm512_or_si512(u, v), _mm512_set1_epi32(~0xFF));
-    const __m512i at = _mm512_add_epi32(_mm512_slli_epi32(u, 8), v);
-    return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, at, light_map, 1);
+// Thirty-two brightness values as 16-bit lanes.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i brightness32(const std::int32_t* p) {
+    const __m256i low = _mm512_cvtepi32_epi16(_mm512_loadu_si512(p));
+    const __m256i high = _mm512_cvtepi32_epi16(_mm512_loadu_si512(p + 16));
+    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
 }
 
-// Two channels at once, one in each 16-bit half of every lane: a blend table entry's value,
-// ((63 - k) d + k s) / 63, for values below 64 (every sum fits 16 bits).
-__attribute__((target("avx512f,avx512bw"))) inline __m512i mix_pairs16(__m512i s, __m512i d, __m512i k, __m512i rest) {
+// Sixty-four 16-bit entries, two registers.
+struct Table64 {
+    __m512i low, high;
+};
+__attribute__((target("avx512f,avx512bw"))) inline Table64 table64(const std::uint16_t* entries) {
+    return {_mm512_loadu_si512(entries), _mm512_loadu_si512(entries + 32)};
+}
+__attribute__((target("avx512f,avx512bw"))) inline __m512i look_up(const Table64& t, __m512i index) {
+    return _mm512_permutex2var_epi16(t.low, index, t.high);
+}
+
+template <int steps>
+struct SpotTables {
+    Table64 lowest, before[steps];
+};
+template <int steps>
+__attribute__((target("avx512f,avx512bw"))) inline SpotTables<steps> spot_tables(const SpotLevels<steps>& levels) {
+    SpotTables<steps> t;
+    t.lowest = table64(levels.lowest);
+    for (int j = 0; j < steps; ++j) t.before[j] = table64(levels.before[j]);
+    return t;
+}
+
+// The spot's value at (u, v) shifted down (0 off the spot), from SpotLevels.
+template <int steps>
+__attribute__((target("avx512f,avx512bw"))) inline __m512i spot_level32(__m512i u, __m512i v, const SpotTables<steps>& t) {
+    const __mmask32 inside = _mm512_testn_epi16_mask(_mm512_or_si512(u, v), _mm512_set1_epi16(static_cast<short>(0xFF00)));
+    const __m512i middle = _mm512_set1_epi16(127);
+    const __m512i du = _mm512_sub_epi16(u, middle), dv = _mm512_sub_epi16(v, middle);
+    // Inside the spot each square is at most 128 x 128 and the sum fits 16 bits unsigned.
+    const __m512i d2 = _mm512_add_epi16(_mm512_mullo_epi16(du, du), _mm512_mullo_epi16(dv, dv));
+    const __m512i bucket = _mm512_min_epu16(_mm512_srli_epi16(d2, kBucketBits), _mm512_set1_epi16(63));
+    __m512i level = look_up(t.lowest, bucket);
+    const __m512i one = _mm512_set1_epi16(1);
+    for (int j = 0; j < steps; ++j)
+        level = _mm512_mask_add_epi16(level, _mm512_cmplt_epu16_mask(d2, look_up(t.before[j], bucket)), level, one);
+    return _mm512_maskz_mov_epi16(inside, level);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i at(std::int32_t a) {
+    return _mm512_set1_epi16(static_cast<short>(a));
+}
+
+// A blend table entry's value, ((63 - k) d + k s) / 63, for values below 64.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i mix32(__m512i s, __m512i d, __m512i k, __m512i rest) {
     const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(s, k), _mm512_mullo_epi16(d, rest));
     return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 6)), _mm512_set1_epi16(1)), 6);
 }
 
+// As light_pixels_plain, thirty-two pixels at a time in 16-bit lanes.
 __attribute__((target("avx512f,avx512bw"))) std::int32_t light_pixels_avx512(const LightRow& row, std::int32_t y) {
-    const std::int32_t vb = y - 1 - row.blue.y, vg = y - 1 - row.green.y, vr = y - 1 - row.red.y;
-    const __m512i bias = _mm512_set1_epi32(127), low5 = _mm512_set1_epi32(31), high5 = _mm512_set1_epi32(31 << 16);
-    const __m512i green_bits = _mm512_set1_epi32(63 << 5), low6 = _mm512_set1_epi32(63);
+    const SpotTables<2> five = spot_tables(spot_steps.five);
+    const SpotTables<3> six = spot_tables(spot_steps.six);
     const __m512i k = _mm512_set1_epi16(static_cast<short>(row.level));
     const __m512i rest = _mm512_set1_epi16(static_cast<short>(63 - row.level));
-    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    // Pixels 1 .. 318 in sixteens; the last sixteen end at 318 and go over two pixels again.
-    constexpr std::int32_t kLast = kScreenW - 1 - 16;
-    for (std::int32_t x = 1;; x = std::min(x + 16, kLast)) {
-        const __m512i xs = _mm512_add_epi32(lanes, _mm512_set1_epi32(x + 127));
-        // x + sx, with sx's bias of 127 folded into xs (which starts at 1 + 127).
-        const __m512i xsx = _mm512_add_epi32(
-            _mm512_sub_epi32(_mm512_loadu_si512(row.here + x - 1), _mm512_loadu_si512(row.here + x + 1)), xs);
-        const __m512i sy = _mm512_add_epi32(_mm512_sub_epi32(_mm512_loadu_si512(row.above + x), _mm512_loadu_si512(row.below + x)), bias);
-        // Red's light in the low half of each lane and blue's in the high half, beside the
-        // pixel's red and blue the same way; green alone.
-        const __m512i spot_b = spot16(xsx, sy, row.blue.x, vb), spot_r = spot16(xsx, sy, row.red.x, vr);
-        // (The gathers read four bytes: the map's value is the low one.)
-        const __m512i lrb = _mm512_ternarylogic_epi32(_mm512_and_si512(_mm512_srli_epi32(spot_r, 3), low5),
-                                                      _mm512_slli_epi32(spot_b, 13), high5, 0xF8);  // a | (b & c)
-        const __m512i lg = _mm512_and_si512(_mm512_srli_epi32(spot16(xsx, sy, row.green.x, vg), 2), low6);
-        const __m512i p = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.source + x)));
-        const __m512i prb = _mm512_ternarylogic_epi32(_mm512_srli_epi32(p, 11), _mm512_slli_epi32(p, 16),
-                                                      high5, 0xF8);
-        const __m512i rb = mix_pairs16(lrb, prb, k, rest);
-        const __m512i g = mix_pairs16(lg, _mm512_srli_epi32(_mm512_and_si512(p, green_bits), 5), k, rest);
-        // Red from the low half to bits 11..15, blue from the high half to bits 0..4, green in between.
-        const __m512i px = _mm512_ternarylogic_epi32(_mm512_slli_epi32(rb, 11),
-                                                     _mm512_and_si512(_mm512_srli_epi32(rb, 16), low5),
-                                                     _mm512_slli_epi32(g, 5), 0xFE);  // a | b | c
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.out + x), _mm512_cvtepi32_epi16(px));
+    const __m512i bias = _mm512_set1_epi16(127), low5 = _mm512_set1_epi16(31), low6 = _mm512_set1_epi16(63);
+    const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12,
+                                           11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i vb = at(y - 1 - row.blue.y), vg = at(y - 1 - row.green.y), vr = at(y - 1 - row.red.y);
+    // Pixels 1 .. 318 in thirty-twos; the last thirty-two end at 318 and go over some again.
+    constexpr std::int32_t kLast = kScreenW - 1 - 32;
+    for (std::int32_t x = 1;; x = std::min(x + 32, kLast)) {
+        // x + sx and sy, each at most 251 from 127 either way: all fits 16-bit lanes.
+        const __m512i xsx = _mm512_add_epi16(
+            _mm512_add_epi16(_mm512_sub_epi16(brightness32(row.here + x - 1), brightness32(row.here + x + 1)), bias),
+            _mm512_add_epi16(lanes, at(x)));
+        const __m512i sy = _mm512_add_epi16(_mm512_sub_epi16(brightness32(row.above + x), brightness32(row.below + x)), bias);
+        const __m512i lb = spot_level32(_mm512_sub_epi16(xsx, at(row.blue.x)), _mm512_add_epi16(vb, sy), five);
+        const __m512i lg = spot_level32(_mm512_sub_epi16(xsx, at(row.green.x)), _mm512_add_epi16(vg, sy), six);
+        const __m512i lr = spot_level32(_mm512_sub_epi16(xsx, at(row.red.x)), _mm512_add_epi16(vr, sy), five);
+        const __m512i p = _mm512_loadu_si512(row.source + x);
+        const __m512i red = mix32(lr, _mm512_srli_epi16(p, 11), k, rest);
+        const __m512i green = mix32(lg, _mm512_and_si512(_mm512_srli_epi16(p, 5), low6), k, rest);
+        const __m512i blue = mix32(lb, _mm512_and_si512(p, low5), k, rest);
+        _mm512_storeu_si512(row.out + x, _mm512_ternarylogic_epi32(_mm512_slli_epi16(red, 11), _mm512_slli_epi16(green, 5),
+                                                                    blue, 0xFE));  // a | b | c
         if (x == kLast) break;
     }
     return kScreenW - 1;
@@ -253,7 +341,7 @@ void load_brightness(std::int32_t* dst, const Pixel565* src) {
 void light_pixels(const LightRow& row, std::int32_t y) {
     std::int32_t from = 1;
 #if LIGHT_AVX2
-    if (light_vector >= 2 && have_avx512()) from = light_pixels_avx512(row, y);
+    if (light_vector >= 2 && have_avx512() && spot_steps.hold) from = light_pixels_avx512(row, y);
     else if (light_vector >= 1 && have_avx2()) from = light_pixels_avx2(row, y, from);
 #endif
     light_pixels_plain(row, y, from, kScreenW - 1);

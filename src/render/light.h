@@ -11,4 +11,7 @@ extern std::uint8_t intensity[65536];
 extern int light_vector;
 
 void light_setup();
+// Whether the AVX-512 rows' way of finding the spot's value agreed with the spot at every distance
+// when light_setup checked it (those rows are used only then).
+bool light_spot_levels_hold();
 void light_pass(const Pixel565* source, Pixel565* out, std::int32_t strength);

@@ -101,6 +101,12 @@ TEST(LightPass, ReliefPicturesMatchThePlainReference) {
     }
 }
 
+// The AVX-512 rows are only used when their way of finding the spot's value held at every distance.
+TEST(LightPass, SpotLevelsHoldAtEveryDistance) {
+    ensure_render_tables();
+    EXPECT_TRUE(light_spot_levels_hold());
+}
+
 // Random pictures, and pictures that together hold every pixel value once, through the vector
 // rows of each kind and the plain-C rows, at many ticks and levels.
 TEST(LightPass, EveryPixelValueAndRandomPicturesMatchThePlainReference) {
