@@ -122,14 +122,16 @@ Pixel565 padded_picture[kPaddedW * (kScreenH + 2 * kMargin)];
 // Picture row y (which may lie up to kMargin outside the picture) in padded_picture.
 Pixel565* padded_row(std::int32_t y) { return padded_picture + (y + kMargin) * kPaddedW + kMargin; }
 
-// Rows [from, to) of the padded picture, each widened by `wide` pixels on both sides.
-void pad_rows(const Pixel565* source, std::int32_t from, std::int32_t to, std::int32_t wide) {
+// Rows [from, to) of the padded picture with their whole margins (a fixed length fills faster
+// than the few pixels a pass needs).
+void pad_rows(const Pixel565* source, std::int32_t from, std::int32_t to) {
     for (std::int32_t y = from; y < to; ++y) {
         const Pixel565* s = source + std::clamp(y, 0, kScreenH - 1) * kScreenW;
         Pixel565* p = padded_row(y);
-        std::fill(p - wide, p, s[0]);
+        const Pixel565 left = s[0], right = s[kScreenW - 1];  // read once: the stores could alias them
+        for (std::int32_t i = 0; i < kMargin; ++i) p[i - kMargin] = left;
         std::memcpy(p, s, kScreenW * sizeof(Pixel565));
-        std::fill(p + kScreenW, p + kScreenW + wide, s[kScreenW - 1]);
+        for (std::int32_t i = 0; i < kMargin; ++i) p[kScreenW + i] = right;
     }
 }
 
@@ -146,23 +148,53 @@ inline void displaced_span(const Pixel565* row, Pixel565* o, const std::uint16_t
 }
 }  // namespace
 
-void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy) {
-    // Each map value's offset into the source as one number, and the spread of the offsets: rows
-    // and columns far enough from the edges never need holding inside the picture.
-    std::ptrdiff_t offset[2048];  // pointer-sized: no widening in the inner loop
+namespace {
+// What a pass works out from ripple_dx and ripple_dy: each map value's offset into the source as
+// one number (and into the padded picture), and the spread of the offsets: rows and columns far
+// enough from the edges never need holding inside the picture. The screen ripple's tables stay the
+// same from frame to frame, so the last two sets are kept with the tables they came from.
+struct PassTables {
+    std::int32_t dx[2048], dy[2048];  // the tables these were worked out from
+    std::ptrdiff_t offset[2048];         // pointer-sized: no widening in the inner loop
     std::ptrdiff_t padded_offset[2048];  // the same in the padded picture's rows
     std::int32_t dx_low = 0, dx_high = 0, dy_low = 0, dy_high = 0;
     bool whole_rows = true;  // the tables move by whole rows (they always do as built)
-    for (std::int32_t v = 0; v < 2048; ++v) {
-        offset[v] = static_cast<std::int32_t>(static_cast<std::uint32_t>(ripple_dx[v]) + static_cast<std::uint32_t>(ripple_dy[v]));
-        const std::int32_t rows = ripple_dy[v] / kScreenW;
-        whole_rows &= rows * kScreenW == ripple_dy[v];
-        padded_offset[v] = std::ptrdiff_t{ripple_dx[v]} + std::ptrdiff_t{rows} * kPaddedW;
-        dx_low = std::min(dx_low, ripple_dx[v]);
-        dx_high = std::max(dx_high, ripple_dx[v]);
-        dy_low = std::min(dy_low, ripple_dy[v]);
-        dy_high = std::max(dy_high, ripple_dy[v]);
+    bool filled = false;
+};
+PassTables kept_pass_tables[2];
+int next_pass_tables = 0;
+
+const PassTables& pass_tables() {
+    for (const PassTables& kept : kept_pass_tables) {
+        if (kept.filled && std::memcmp(kept.dx, ripple_dx, sizeof ripple_dx) == 0 &&
+            std::memcmp(kept.dy, ripple_dy, sizeof ripple_dy) == 0)
+            return kept;
     }
+    PassTables& t = kept_pass_tables[next_pass_tables];
+    next_pass_tables = 1 - next_pass_tables;
+    std::memcpy(t.dx, ripple_dx, sizeof ripple_dx);
+    std::memcpy(t.dy, ripple_dy, sizeof ripple_dy);
+    t.dx_low = t.dx_high = t.dy_low = t.dy_high = 0;
+    t.whole_rows = true;
+    for (std::int32_t v = 0; v < 2048; ++v) {
+        t.offset[v] = static_cast<std::int32_t>(static_cast<std::uint32_t>(ripple_dx[v]) + static_cast<std::uint32_t>(ripple_dy[v]));
+        const std::int32_t rows = ripple_dy[v] / kScreenW;
+        t.whole_rows &= rows * kScreenW == ripple_dy[v];
+        t.padded_offset[v] = std::ptrdiff_t{ripple_dx[v]} + std::ptrdiff_t{rows} * kPaddedW;
+        t.dx_low = std::min(t.dx_low, ripple_dx[v]);
+        t.dx_high = std::max(t.dx_high, ripple_dx[v]);
+        t.dy_low = std::min(t.dy_low, ripple_dy[v]);
+        t.dy_high = std::max(t.dy_high, ripple_dy[v]);
+    }
+    t.filled = true;
+    return t;
+}
+}  // namespace
+
+void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy) {
+    const PassTables& tables = pass_tables();
+    const std::ptrdiff_t* offset = tables.offset;
+    const std::int32_t dx_low = tables.dx_low, dx_high = tables.dx_high, dy_low = tables.dy_low, dy_high = tables.dy_high;
     // Inside the map: columns [map_from, map_to); of those, [free_from, free_to) need no holding.
     const std::int32_t map_from = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{ox}, 0, kScreenW));
     const std::int32_t map_to =
@@ -175,10 +207,9 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
     // loop, at the price of one copy of the rows the map covers and the margins they reach.
     const std::int64_t wide = std::max(-std::int64_t{dx_low}, std::int64_t{dx_high});
     const std::int64_t above = -std::int64_t{dy_low} / kScreenW, below = dy_high / kScreenW;
-    if (whole_rows && wide <= kMargin && above <= kMargin && below <= kMargin && map_top < map_bottom &&
+    if (tables.whole_rows && wide <= kMargin && above <= kMargin && below <= kMargin && map_top < map_bottom &&
         map_from < map_to) {
-        pad_rows(source, map_top - static_cast<std::int32_t>(above), map_bottom + static_cast<std::int32_t>(below),
-                 static_cast<std::int32_t>(wide));
+        pad_rows(source, map_top - static_cast<std::int32_t>(above), map_bottom + static_cast<std::int32_t>(below));
         for (std::int32_t y = 0; y < kScreenH; ++y) {
             Pixel565* o = out + y * kScreenW;
             const Pixel565* s = source + y * kScreenW;
@@ -188,7 +219,7 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
             }
             const std::uint16_t* values = ripple_map + (std::int64_t{oy} + y) * kMapW + ox;
             std::memcpy(o, s, map_from * sizeof(Pixel565));
-            displaced_span(padded_row(y), o, values, padded_offset, map_from, map_to);
+            displaced_span(padded_row(y), o, values, tables.padded_offset, map_from, map_to);
             std::memcpy(o + map_to, s + map_to, (kScreenW - map_to) * sizeof(Pixel565));
         }
         return;
