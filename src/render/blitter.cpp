@@ -234,6 +234,7 @@ void reduce_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_
     std::vector<Pixel565> averages(n);
     std::vector<const Pixel565*> rows;
     const bool narrow = narrow_block_rows_available() && narrow_blocks_in_order(starts.data(), ends.data(), n);
+    const bool narrow_from_rows = narrow && narrow_blocks_within_64(starts.data(), ends.data(), n);
 
     float fy = advance(0.0f, ystep, ya - Y0);
     for (std::int64_t y = ya; y <= yb; ++y, fy = fy + ystep) {
@@ -248,7 +249,10 @@ void reduce_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_
         rows.clear();
         for (std::int32_t r = r0; r <= r1; ++r) rows.push_back(image.pixels + static_cast<std::int64_t>(r) * w + first);
         const auto row_count = static_cast<std::int32_t>(rows.size());
-        if (narrow) {
+        if (narrow_from_rows && narrow_block_averages_from_rows(rows.data(), row_count, columns, starts.data(),
+                                                                ends.data(), n, averages.data())) {
+            // done straight from the rows
+        } else if (narrow) {
             block_column_sums(rows.data(), row_count, columns, totals_rg.data(), totals_bn.data());
             narrow_block_averages(totals_rg.data(), totals_bn.data(), starts.data(), ends.data(), n, averages.data());
         } else {

@@ -3,6 +3,8 @@
 // at a time.
 #include "render/block_average.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define BLOCK_AVERAGE_AVX2 1
@@ -388,10 +390,97 @@ __attribute__((target("avx512f,avx512bw,avx2"))) void narrow_avx512(const std::u
     }
     narrow_avx2(sums_rg, sums_bn, starts + i, ends + i, n - i, out + i);
 }
+// The same multipliers as 16-bit entries, for the rows below.
+struct SmallCountMultipliers16 {
+    alignas(64) std::uint16_t value[32] = {};
+    SmallCountMultipliers16() {
+        for (std::uint32_t n = 2; n < 32; ++n) value[n] = static_cast<std::uint16_t>((65536 + n - 1) / n);
+    }
+};
+const SmallCountMultipliers16 small_count_multipliers16;
+
+// Thirty-two starts (or ends) from `from`, less `base`, as 16-bit lanes; lanes past `valid` hold
+// `fill`.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i offsets32(const std::int32_t* from, __mmask32 valid,
+                                                                    std::int32_t base, std::int32_t fill) {
+    const __m512i b = _mm512_set1_epi32(base), f = _mm512_set1_epi32(base + fill);
+    const __m512i low = _mm512_sub_epi32(_mm512_mask_loadu_epi32(f, static_cast<__mmask16>(valid), from), b);
+    const __m512i high = _mm512_sub_epi32(_mm512_mask_loadu_epi32(f, static_cast<__mmask16>(valid >> 16), from + 16), b);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(low)), _mm512_cvtepi32_epi16(high), 1);
+}
+
+// Narrow blocks straight from the rows, thirty-two at a time in 16-bit lanes: two loads per row
+// cover the 64 columns they lie in, and two permutations pick each block's first column and its
+// second (which counts only for two-column blocks). With at most kNarrowRowsAtOnce rows a block
+// holds at most 30 pixels, so its sums fit 16 bits and divide as store_averages16's do.
+__attribute__((target("avx512f,avx512bw"))) void narrow_from_rows_avx512(const Pixel565* const* rows,
+                                                                        std::int32_t row_count, std::int32_t columns,
+                                                                        const std::int32_t* starts,
+                                                                        const std::int32_t* ends, std::int32_t n,
+                                                                        Pixel565* out) {
+    const __m512i one = _mm512_set1_epi16(1), two = _mm512_set1_epi16(2), zero = _mm512_setzero_si512();
+    const __m512i m31 = _mm512_set1_epi16(31), m63 = _mm512_set1_epi16(63);
+    const __m512i multipliers = _mm512_load_si512(small_count_multipliers16.value);
+    for (std::int32_t i = 0; i < n; i += 32) {
+        const std::int32_t count = std::min(32, n - i);
+        const __mmask32 valid = count == 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << count) - 1);
+        const std::int32_t base = starts[i];
+        // Lanes past the last block read a one-column block at the first start.
+        const __m512i first = offsets32(starts + i, valid, base, 0);
+        const __mmask32 second = _mm512_cmpeq_epi16_mask(_mm512_sub_epi16(offsets32(ends + i, valid, base, 1), first), two);
+        const __m512i next = _mm512_add_epi16(first, one);
+        const std::int32_t reach = columns - base;  // columns left in the rows from base
+        auto lanes_below = [](std::int32_t k) {
+            return k >= 32 ? ~__mmask32{0} : k <= 0 ? __mmask32{0} : static_cast<__mmask32>((1u << k) - 1);
+        };
+        const __mmask32 load_low = lanes_below(reach), load_high = lanes_below(reach - 32);
+        __m512i r = zero, g = zero, bl = zero, opaque = zero;
+        for (std::int32_t k = 0; k < row_count; ++k) {
+            const __m512i a = _mm512_maskz_loadu_epi16(load_low, rows[k] + base);
+            const __m512i b = _mm512_maskz_loadu_epi16(load_high, rows[k] + base + 32);
+            const __m512i p = _mm512_permutex2var_epi16(a, first, b);
+            const __m512i q = _mm512_maskz_mov_epi16(second, _mm512_permutex2var_epi16(a, next, b));
+            r = _mm512_add_epi16(r, _mm512_add_epi16(_mm512_srli_epi16(p, 11), _mm512_srli_epi16(q, 11)));
+            g = _mm512_add_epi16(g, _mm512_add_epi16(_mm512_and_si512(_mm512_srli_epi16(p, 5), m63),
+                                                     _mm512_and_si512(_mm512_srli_epi16(q, 5), m63)));
+            bl = _mm512_add_epi16(bl, _mm512_add_epi16(_mm512_and_si512(p, m31), _mm512_and_si512(q, m31)));
+            opaque = _mm512_mask_add_epi16(opaque, _mm512_test_epi16_mask(p, p), opaque, one);
+            opaque = _mm512_mask_add_epi16(opaque, _mm512_test_epi16_mask(q, q), opaque, one);
+        }
+        const __m512i m = _mm512_permutexvar_epi16(opaque, multipliers);
+        const __mmask32 single = _mm512_cmpeq_epi16_mask(opaque, one);
+        const __m512i qr = _mm512_mask_mov_epi16(_mm512_mulhi_epu16(r, m), single, r);
+        const __m512i qg = _mm512_mask_mov_epi16(_mm512_mulhi_epu16(g, m), single, g);
+        const __m512i qb = _mm512_mask_mov_epi16(_mm512_mulhi_epu16(bl, m), single, bl);
+        const __m512i px = _mm512_ternarylogic_epi32(_mm512_slli_epi16(qr, 11), _mm512_slli_epi16(qg, 5), qb, 0xFE);
+        _mm512_mask_storeu_epi16(out + i, valid, px);
+    }
+}
 #pragma GCC diagnostic pop
 #endif
 
 }  // namespace
+
+bool narrow_block_averages_from_rows(const Pixel565* const* rows, std::int32_t row_count, std::int32_t columns,
+                                     const std::int32_t* starts, const std::int32_t* ends, std::int32_t n,
+                                     Pixel565* out) {
+#if BLOCK_AVERAGE_AVX2
+    if (block_average_vector >= 2 && have_avx512() && row_count <= kNarrowRowsAtOnce) {
+        narrow_from_rows_avx512(rows, row_count, columns, starts, ends, n, out);
+        return true;
+    }
+#endif
+    (void)rows, (void)row_count, (void)columns, (void)starts, (void)ends, (void)n, (void)out;
+    return false;
+}
+
+bool narrow_blocks_within_64(const std::int32_t* starts, const std::int32_t* ends, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; i += 32) {
+        for (std::int32_t j = i; j < std::min(n, i + 32); ++j)
+            if (ends[j] - starts[i] > 64) return false;
+    }
+    return true;
+}
 
 std::uint32_t divide_by_count(std::uint32_t sum, std::uint32_t count) { return quotient(sum, inverse_of(count)); }
 

@@ -45,6 +45,21 @@ void block_column_sums(const Pixel565* const* rows, std::int32_t row_count, std:
 // narrow_block_averages needs of its blocks.
 bool narrow_blocks_in_order(const std::int32_t* starts, const std::int32_t* ends, std::int32_t n);
 
+// Whether each thirty-two of such blocks, from a multiple of thirty-two, lie within 64 columns
+// from the first one's start (what narrow_block_averages_from_rows needs; true of every reduction
+// to a half or more).
+bool narrow_blocks_within_64(const std::int32_t* starts, const std::int32_t* ends, std::int32_t n);
+
+// The most rows narrow_block_averages_from_rows takes.
+constexpr std::int32_t kNarrowRowsAtOnce = 15;
+
+// narrow_block_averages for such blocks straight from the rows, without the column sums. False,
+// having done nothing, where the machine lacks the vector rows it needs or there are more than
+// kNarrowRowsAtOnce rows.
+bool narrow_block_averages_from_rows(const Pixel565* const* rows, std::int32_t row_count, std::int32_t columns,
+                                     const std::int32_t* starts, const std::int32_t* ends, std::int32_t n,
+                                     Pixel565* out);
+
 // block_averages for such blocks ([starts[i], ends[i]) of the column sums above).
 void narrow_block_averages(const std::uint32_t* sums_rg, const std::uint32_t* sums_bn, const std::int32_t* starts,
                            const std::int32_t* ends, std::int32_t n, Pixel565* out);
