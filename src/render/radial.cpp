@@ -271,6 +271,7 @@ bool have_avx512() {
     return yes;
 }
 
+// As mix_channel, thirty-two lanes at a time.
 __attribute__((target("avx512f,avx512bw"))) inline __m512i mix_channel512(__m512i c, __m512i t, __m512i own, __m512i samples) {
     const __m512i u = _mm512_add_epi16(_mm512_mullo_epi16(c, own), _mm512_mullo_epi16(t, samples));
     const __m512i v = _mm512_add_epi16(_mm512_srli_epi16(_mm512_mulhi_epu16(u, _mm512_set1_epi16(8323)), 3), c);
