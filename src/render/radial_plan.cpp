@@ -54,7 +54,9 @@ struct StepPlan {
 };
 
 // Every read of every step (its own pixel and both samples) must find the pixel written as many
-// times in `plan` as in the pass's order: then the two orders give the same picture.
+// times in `plan` as in the pass's order. The count at its own pixel makes each write of a pixel
+// the same step's in both orders, so step by step every read finds the same value, and the two
+// orders give the same picture.
 bool same_reads(const StepPlan& plan) {
     std::vector<std::int32_t> writes(320 * 240, 0);
     std::vector<std::int32_t> seen(std::size_t(3) * kRadialEntries);
