@@ -130,6 +130,14 @@ bool host_audio_open_silent(int rate, AudioCallback callback, void* user) {
 }
 void host_audio_close() { backend->audio_close(); }
 int host_audio_latency_frames() { return backend->audio_latency_frames(); }
+AudioClockKind host_audio_clock_kind() {
+    if (backend == &headless_backend) return AudioClockKind::Virtual;
+#ifdef __EMSCRIPTEN__
+    return AudioClockKind::Measured;
+#else
+    return AudioClockKind::Estimated;
+#endif
+}
 int host_window_key(int wait_ms) { return backend_running ? backend->window_key(wait_ms) : -1; }
 void host_audio_lock() { backend->audio_lock(); }
 void host_audio_unlock() { backend->audio_unlock(); }

@@ -229,6 +229,14 @@ bool host_audio_open(int index, int rate, AudioCallback callback, void* user, in
 void host_audio_close();
 // Frames queued between the callback and the ear at this moment (0 headless).
 int host_audio_latency_frames();
+// How the frames heard follow from the latency above:
+//   Virtual    headless: the virtual output hears all it was handed but the latency, at once;
+//   Measured   the output tells, at any moment, how much of what it was handed it has played
+//              (the web page's audio clock): frames heard = handed less latency, 0 until it plays;
+//   Estimated  a device thread takes whole buffers; between its requests the frame being heard
+//              is estimated from their times.
+enum class AudioClockKind { Virtual, Measured, Estimated };
+AudioClockKind host_audio_clock_kind();
 void host_audio_lock();    // the callback does not run between lock and unlock
 void host_audio_unlock();
 // Silent rendering: a virtual output that still runs the callback in real time (SDL backend,

@@ -394,13 +394,13 @@ std::int32_t kit_get_play_status(std::int32_t handle, PlayStatus* status) {
     if (status == nullptr) return fail(KIT_ERR_BAD_ARGUMENT);
     // Asked before taking the lock: the host may hold its own audio lock while it answers.
     const int latency = host_audio_latency_frames();
-    const bool real_time = !host_is_headless();
+    const AudioClockKind clock = host_audio_clock_kind();
     const std::int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                     std::chrono::steady_clock::now().time_since_epoch()).count();
     std::lock_guard<std::mutex> lock(player_mutex);
     const Player& p = player;
     if (handle == 0 || handle != p.handle) return fail(KIT_ERR_BAD_ARGUMENT);
-    *status = status_at(heard_frame(p.output, latency, real_time, now_ns));
+    *status = status_at(heard_frame(p.output, latency, clock, now_ns));
     return 1;
 }
 
@@ -408,12 +408,12 @@ std::int32_t kit_playback_heard(std::int32_t handle) {
     ++call_count;
     if (!initialised) return fail(KIT_ERR_NOT_INITIALISED);
     const int latency = host_audio_latency_frames();
-    const bool real_time = !host_is_headless();
+    const AudioClockKind clock = host_audio_clock_kind();
     const std::int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                     std::chrono::steady_clock::now().time_since_epoch()).count();
     std::lock_guard<std::mutex> lock(player_mutex);
     if (handle == 0 || handle != player.handle) return fail(KIT_ERR_BAD_ARGUMENT);
-    return heard_frame(player.output, latency, real_time, now_ns) >= player.play_start ? 1 : 0;
+    return playback_heard(player.output, latency, clock, now_ns, player.play_start) ? 1 : 0;
 }
 
 bool output_started_playing(std::int64_t previous_ns, std::int64_t now_ns, int frames, int rate) {
@@ -444,8 +444,10 @@ void note_output_request(OutputClock& out, std::int64_t now_ns, int frames) {
     else out.anchor_ns = std::min(out.anchor_ns + creep, origin);
 }
 
-std::int64_t heard_frame(const OutputClock& out, int latency, bool real_time, std::int64_t now_ns) {
-    if (!real_time || out.last_callback_ns < 0) return out.delivered - latency;
+std::int64_t heard_frame(const OutputClock& out, int latency, AudioClockKind clock, std::int64_t now_ns) {
+    // The measured output's word is exact now; estimating between its requests would only blur it
+    // (a page's requests come in bursts from its main loop, not one buffer at a time).
+    if (clock != AudioClockKind::Estimated || out.last_callback_ns < 0) return out.delivered - latency;
     const std::int64_t buffers = std::max(out.opening_buffers, 1) + 1;
     const std::int64_t queued = std::max<std::int64_t>(latency, buffers * out.last_callback_frames);
     if (out.playing && out.anchored && out.rate > 0) {
@@ -457,6 +459,12 @@ std::int64_t heard_frame(const OutputClock& out, int latency, bool real_time, st
     }
     const std::int64_t since = out.playing ? (now_ns - out.last_callback_ns) * out.rate / 1000000000 : 0;
     return out.delivered - queued + std::clamp<std::int64_t>(since, 0, out.last_callback_frames);
+}
+
+bool playback_heard(const OutputClock& out, int latency, AudioClockKind clock, std::int64_t now_ns,
+                    std::int64_t play_start) {
+    const std::int64_t frame = heard_frame(out, latency, clock, now_ns);
+    return clock == AudioClockKind::Measured ? frame > play_start : frame >= play_start;
 }
 
 std::int32_t kit_free_module(KitModule* module) {

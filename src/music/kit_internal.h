@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "host/host.h"
 
 struct KitModule {
     openmpt_module* mod = nullptr;
@@ -78,7 +79,13 @@ bool output_started_playing(std::int64_t previous_ns, std::int64_t now_ns, int f
 // output plays what it queued before it (the buffers it took when it opened and the one it plays
 // from, or `latency` frames if that is more): the last buffer's first frame is heard that long
 // after the callback, the rest at the output rate. Before the output plays, nothing more is heard;
-// headless (real_time false) the output has nothing queued but `latency`. Once the requests have
+// a virtual or measured output has nothing queued but `latency`. Once the requests have
 // anchored the output's timeline, the frame is read from that line, and never past the last frame
 // delivered (then the output has run dry and waits).
-std::int64_t heard_frame(const OutputClock& out, int latency, bool real_time, std::int64_t now_ns);
+std::int64_t heard_frame(const OutputClock& out, int latency, AudioClockKind clock, std::int64_t now_ns);
+
+// Whether the listener has heard the playback that starts at frame `play_start`. A measured
+// output counts the frames it has played, so its first frame is heard once the count is past it:
+// an output that has not started yet (a browser's, for a second or two) says 0 all along.
+bool playback_heard(const OutputClock& out, int latency, AudioClockKind clock, std::int64_t now_ns,
+                    std::int64_t play_start);

@@ -215,34 +215,71 @@ TEST(KitHeardFrame, FollowsTheOutputsQueueAndWaitsForItToPlay) {
         int opening_buffers;
         bool playing;
         int latency;
-        bool real_time;
+        AudioClockKind clock;
         std::int64_t since_ns;  // since the last callback
         std::int64_t heard;
     };
+    constexpr AudioClockKind kVirtual = AudioClockKind::Virtual, kMeasured = AudioClockKind::Measured,
+                             kEstimated = AudioClockKind::Estimated;
     const Case cases[] = {
-        {"headless: all but the latency", 4096, 0, false, 0, false, 0, 4096},
-        {"opened, first buffer taken, not yet playing", 1024, 1, false, 1024, true, 0, -1024},
-        {"not yet playing, a second later: still nothing more", 1024, 1, false, 1024, true, 1000 * ms, -1024},
-        {"playing, just asked: two buffers queued", 3072, 1, true, 1024, true, 0, 1024},
-        {"playing, half a buffer later", 3072, 1, true, 1024, true, 10 * ms + 666667, 1536},
-        {"playing, long after: at most one buffer on", 3072, 1, true, 1024, true, 500 * ms, 2048},
-        {"two buffers taken on opening: three queued", 8192, 2, true, 1024, true, 0, 5120},
-        {"a latency beyond the buffers wins", 8192, 1, true, 4000, true, 0, 4192},
+        {"headless: all but the latency", 4096, 0, false, 0, kVirtual, 0, 4096},
+        {"opened, first buffer taken, not yet playing", 1024, 1, false, 1024, kEstimated, 0, -1024},
+        {"not yet playing, a second later: still nothing more", 1024, 1, false, 1024, kEstimated, 1000 * ms, -1024},
+        {"playing, just asked: two buffers queued", 3072, 1, true, 1024, kEstimated, 0, 1024},
+        {"playing, half a buffer later", 3072, 1, true, 1024, kEstimated, 10 * ms + 666667, 1536},
+        {"playing, long after: at most one buffer on", 3072, 1, true, 1024, kEstimated, 500 * ms, 2048},
+        {"two buffers taken on opening: three queued", 8192, 2, true, 1024, kEstimated, 0, 5120},
+        {"a latency beyond the buffers wins", 8192, 1, true, 4000, kEstimated, 0, 4192},
+        // The page's output says what it has played: no buffers are assumed, no time added.
+        {"measured, playing", 8192, 1, true, 5000, kMeasured, 0, 3192},
+        {"measured, long after the last request", 8192, 1, true, 5000, kMeasured, 500 * ms, 3192},
+        {"measured, not started: nothing heard", 4096, 0, false, 4096, kMeasured, 1000 * ms, 0},
     };
     for (const Case& c : cases) {
         OutputClock out;
         out.delivered = c.delivered;
-        out.last_callback_ns = c.real_time ? 5000 * ms : -1;
-        out.last_callback_frames = c.real_time ? 1024 : 0;
+        out.last_callback_ns = c.clock != kVirtual ? 5000 * ms : -1;
+        out.last_callback_frames = c.clock != kVirtual ? 1024 : 0;
         out.opening_buffers = c.opening_buffers;
         out.playing = c.playing;
         out.rate = 48000;
-        EXPECT_EQ(heard_frame(out, c.latency, c.real_time, out.last_callback_ns + c.since_ns), c.heard) << c.what;
+        EXPECT_EQ(heard_frame(out, c.latency, c.clock, out.last_callback_ns + c.since_ns), c.heard) << c.what;
     }
     // Requests during the opening fill come back to back; one a buffer's time later shows play.
     struct Gap { std::int64_t ns; bool playing; };
     const Gap gaps[] = {{0, false}, {1 * ms, false}, {10 * ms, false}, {11 * ms, true}, {21 * ms, true}, {1150 * ms, true}};
     for (const Gap& g : gaps) EXPECT_EQ(output_started_playing(0, g.ns, 1024, 48000), g.playing) << g.ns;
+}
+
+// When the playback counts as heard, which holds the scene clock at its start until then. A
+// measured output that has not started reports 0 frames played: a playback starting at frame 0
+// is not heard yet (a browser's output can take seconds to start, and the picture must wait).
+TEST(KitHeardFrame, PlaybackIsHeardOnceItsFirstFrameReachedTheEar) {
+    struct Case {
+        const char* what;
+        AudioClockKind clock;
+        std::int64_t delivered;
+        int latency;
+        std::int64_t play_start;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"virtual: at once", AudioClockKind::Virtual, 0, 0, 0, true},
+        {"virtual: the latency still queued", AudioClockKind::Virtual, 2048, 1024, 2048, false},
+        {"measured: nothing played yet", AudioClockKind::Measured, 5292, 5292, 0, false},
+        {"measured: the first frame played", AudioClockKind::Measured, 5292, 5291, 0, true},
+        {"measured: silence before the playback played, not the playback", AudioClockKind::Measured, 9000, 5000, 4000, false},
+        {"measured: one frame of the playback played", AudioClockKind::Measured, 9000, 4999, 4000, true},
+    };
+    for (const Case& c : cases) {
+        OutputClock out;
+        out.delivered = c.delivered;
+        out.last_callback_ns = 1000;
+        out.last_callback_frames = 512;
+        out.playing = true;
+        out.rate = 44100;
+        EXPECT_EQ(playback_heard(out, c.latency, c.clock, 2000, c.play_start), c.heard) << c.what;
+    }
 }
 
 // An output that plays steadily but whose requests reach us late by up to 8 ms: the heard frame
@@ -270,7 +307,7 @@ TEST(KitHeardFrame, FollowsTheSteadyOutputThroughLateRequestsAndStalls) {
         note_output_request(out, at, kFrames);
         for (std::int64_t t = at; t < due(k + 1); t += ms) {
             if (k < 50) continue;  // the first requests settle the line
-            worst = std::max(worst, std::abs(heard_frame(out, kFrames, true, t) - truth(t)));
+            worst = std::max(worst, std::abs(heard_frame(out, kFrames, AudioClockKind::Estimated, t) - truth(t)));
             const std::int64_t since = std::clamp<std::int64_t>((t - at) * kRate / 1000000000, 0, kFrames);
             worst_last_request = std::max(worst_last_request, std::abs(out.delivered - 2 * kFrames + since - truth(t)));
         }
@@ -278,11 +315,11 @@ TEST(KitHeardFrame, FollowsTheSteadyOutputThroughLateRequestsAndStalls) {
     EXPECT_LE(worst, kRate * 2 / 1000) << "frames off the output's line";
     EXPECT_GT(worst_last_request, kRate * 4 / 1000) << "the jitter the line removes";
     // The output stalls 300 ms: nothing asked, nothing more heard than was delivered.
-    EXPECT_EQ(heard_frame(out, kFrames, true, due(k) + 300 * ms), out.delivered);
+    EXPECT_EQ(heard_frame(out, kFrames, AudioClockKind::Estimated, due(k) + 300 * ms), out.delivered);
     // It plays on from 300 ms later: the line follows within a few requests.
     start += 300 * ms;
     for (int n = 0; n < 20; ++n, ++k) note_output_request(out, due(k) + late(rng) / 4, kFrames);
-    EXPECT_LE(std::abs(heard_frame(out, kFrames, true, due(k - 1) + 2 * ms) - truth(due(k - 1) + 2 * ms)), kRate * 3 / 1000);
+    EXPECT_LE(std::abs(heard_frame(out, kFrames, AudioClockKind::Estimated, due(k - 1) + 2 * ms) - truth(due(k - 1) + 2 * ms)), kRate * 3 / 1000);
 }
 
 TEST(KitMenu, KeysDecodeFromTerminalBytes) {

@@ -182,6 +182,12 @@ def test_play(opts):
           % (first[4], last[4], first[5], last[5], first[2], first[3], last[2], last[3], first[1], last[1]))
     if audio_run < 4:
         failures.append("the audio clock ran %.2f s in 8 s" % audio_run)
+    # The browser's output takes a while to start; until the listener has heard something the
+    # scene holds at its start (the heard count never goes back, so a status line that shows none
+    # heard was written after the frame's clock had none either).
+    early = [s for s in samples if s[5] == 0 and s[1] != 0]
+    if early:
+        failures.append("the scene ran before any sound was heard: %s" % early[:5])
     positions = [(s[2], s[3]) for s in samples]
     if positions != sorted(positions):
         failures.append("the heard row went back: %s" % positions)
