@@ -2,6 +2,7 @@
 // pixel-doubled presentation that writes only the pixels that changed.
 #include "platform/video.h"
 #include <cstring>
+#include "core/cpu_features.h"
 #include "core/screen.h"
 #include "host/host.h"
 #if defined(__SSE2__)
@@ -221,7 +222,7 @@ __attribute__((target("avx2"))) int next_changed_row_avx2(const Pixel565* d, con
 }
 
 using RowScan = int (*)(const Pixel565*, const Pixel565*, int);
-RowScan choose_row_scan() { return __builtin_cpu_supports("avx2") ? next_changed_row_avx2 : next_changed_row_plain; }
+RowScan choose_row_scan() { return cpu_has_avx2() ? next_changed_row_avx2 : next_changed_row_plain; }
 #else
 using RowScan = int (*)(const Pixel565*, const Pixel565*, int);
 RowScan choose_row_scan() { return next_changed_row_plain; }
@@ -244,12 +245,6 @@ inline void write_some(const Pixel565* d, const Pixel565* s, Pixel565* top) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-bool have_avx512_present() {
-    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("bmi2");
-    return yes;
-}
-
 // 32 pixels at a time with masked stores: a run with some changed pixels writes exactly their
 // blocks without a branch per pixel (the showcase's frames are full of such runs).
 __attribute__((target("avx512f,avx512bw,bmi2"))) void present_avx512(const Pixel565* draw, const Pixel565* shown,
@@ -286,7 +281,7 @@ int present_vector = 1;
 
 void present_frame() {
 #if defined(__x86_64__) || defined(__i386__)
-    if (present_vector >= 1 && have_avx512_present()) {
+    if (present_vector >= 1 && cpu_has_avx512() && cpu_has_bmi2()) {
         present_avx512(draw_buffer, shown_buffer, framebuffer);
         host_present();
         return;

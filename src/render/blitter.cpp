@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include "core/cpu_features.h"
 #include "core/screen.h"
 #include "render/block_average.h"
 #include "render/pixels.h"
@@ -75,15 +76,10 @@ struct ColumnGroups {
 };
 
 #if ROW_KERNELS_AVX2
-bool have_avx512_gather() {
-    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return yes;
-}
-
 // Groups for the columns, or none where the machine lacks the instructions or the columns jump.
 ColumnGroups group_columns(const std::int32_t* column, int n) {
     ColumnGroups g;
-    if (!have_avx512_gather()) return g;
+    if (!cpu_has_avx512()) return g;
     for (int i = 0; i + 32 <= n; i += 32) {
         for (int k = 1; k < 32; ++k)
             if (column[i + k] < column[i + k - 1] || column[i + k] - column[i] > 31) return ColumnGroups{};

@@ -4,6 +4,7 @@
 #include "render/block_average.h"
 
 #include <algorithm>
+#include "core/cpu_features.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -80,15 +81,6 @@ void column_sums_plain(const Pixel565* const* rows, std::int32_t row_count, std:
 }
 
 #if BLOCK_AVERAGE_AVX2
-bool have_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-bool have_avx512() {
-    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2");
-    return yes;
-}
-
 // Running sums of eight 32-bit lanes.
 __attribute__((target("avx2"))) inline __m256i running(__m256i v) {
     v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
@@ -465,7 +457,7 @@ bool narrow_block_averages_from_rows(const Pixel565* const* rows, std::int32_t r
                                      const std::int32_t* starts, const std::int32_t* ends, std::int32_t n,
                                      Pixel565* out) {
 #if BLOCK_AVERAGE_AVX2
-    if (block_average_vector >= 2 && have_avx512() && row_count <= kNarrowRowsAtOnce) {
+    if (block_average_vector >= 2 && cpu_has_avx512() && row_count <= kNarrowRowsAtOnce) {
         narrow_from_rows_avx512(rows, row_count, columns, starts, ends, n, out);
         return true;
     }
@@ -490,9 +482,9 @@ void block_column_totals(const Pixel565* const* rows, std::int32_t row_count, st
     totals_bn[0] = 0;
     std::int32_t done = 0;
 #if BLOCK_AVERAGE_AVX2
-    if (block_average_vector >= 2 && have_avx512())
+    if (block_average_vector >= 2 && cpu_has_avx512())
         done = column_pass_avx512<true>(rows, row_count, columns, totals_rg, totals_bn);
-    else if (block_average_vector >= 1 && have_avx2())
+    else if (block_average_vector >= 1 && cpu_has_avx2())
         done = column_pass_avx2<true>(rows, row_count, columns, totals_rg, totals_bn);
 #endif
     column_totals_plain(rows, row_count, done, columns, totals_rg, totals_bn);
@@ -501,11 +493,11 @@ void block_column_totals(const Pixel565* const* rows, std::int32_t row_count, st
 void block_averages(const std::uint32_t* totals_rg, const std::uint32_t* totals_bn, const std::int32_t* starts,
                     const std::int32_t* ends, std::int32_t n, Pixel565* out) {
 #if BLOCK_AVERAGE_AVX2
-    if (block_average_vector >= 2 && have_avx512()) {
+    if (block_average_vector >= 2 && cpu_has_avx512()) {
         averages_avx512(totals_rg, totals_bn, starts, ends, n, out);
         return;
     }
-    if (block_average_vector >= 1 && have_avx2()) {
+    if (block_average_vector >= 1 && cpu_has_avx2()) {
         averages_avx2(totals_rg, totals_bn, starts, ends, n, out);
         return;
     }
@@ -515,7 +507,7 @@ void block_averages(const std::uint32_t* totals_rg, const std::uint32_t* totals_
 
 bool narrow_block_rows_available() {
 #if BLOCK_AVERAGE_AVX2
-    return block_average_vector >= 1 && have_avx2();
+    return block_average_vector >= 1 && cpu_has_avx2();
 #else
     return false;
 #endif
@@ -525,9 +517,9 @@ void block_column_sums(const Pixel565* const* rows, std::int32_t row_count, std:
                        std::uint32_t* sums_rg, std::uint32_t* sums_bn) {
     std::int32_t done = 0;
 #if BLOCK_AVERAGE_AVX2
-    if (block_average_vector >= 2 && have_avx512())
+    if (block_average_vector >= 2 && cpu_has_avx512())
         done = column_pass_avx512<false>(rows, row_count, columns, sums_rg, sums_bn);
-    else if (block_average_vector >= 1 && have_avx2())
+    else if (block_average_vector >= 1 && cpu_has_avx2())
         done = column_pass_avx2<false>(rows, row_count, columns, sums_rg, sums_bn);
 #endif
     column_sums_plain(rows, row_count, done, columns, sums_rg, sums_bn);
@@ -536,11 +528,11 @@ void block_column_sums(const Pixel565* const* rows, std::int32_t row_count, std:
 void narrow_block_averages(const std::uint32_t* sums_rg, const std::uint32_t* sums_bn, const std::int32_t* starts,
                            const std::int32_t* ends, std::int32_t n, Pixel565* out) {
 #if BLOCK_AVERAGE_AVX2
-    if (block_average_vector >= 2 && have_avx512()) {
+    if (block_average_vector >= 2 && cpu_has_avx512()) {
         narrow_avx512(sums_rg, sums_bn, starts, ends, n, out);
         return;
     }
-    if (block_average_vector >= 1 && have_avx2()) {
+    if (block_average_vector >= 1 && cpu_has_avx2()) {
         narrow_avx2(sums_rg, sums_bn, starts, ends, n, out);
         return;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+#include "core/cpu_features.h"
 #include "core/screen.h"
 #include "core/tick_counters.h"
 #include "render/pixels.h"
@@ -143,11 +144,6 @@ void light_pixels_plain(const LightRow& row, std::int32_t y, std::int32_t from, 
 }
 
 #if LIGHT_AVX2
-bool have_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-
 // The brightness table's sum, (8 blue + 4 green + 8 red) / 6, sixteen pixels at a time: the sum
 // is at most 748, where the high half of sum x 10,923 is the quotient by 6 (the light tests run
 // every pixel value through both).
@@ -217,11 +213,6 @@ __attribute__((target("avx2"))) std::int32_t light_pixels_avx2(const LightRow& r
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // GCC's own; clang has no such group
 #endif
-
-bool have_avx512() {
-    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return yes;
-}
 
 // Thirty-two brightness values as 16-bit lanes.
 __attribute__((target("avx512f,avx512bw"))) inline __m512i brightness32(const std::int32_t* p) {
@@ -332,8 +323,8 @@ __attribute__((target("avx512f,avx512bw"))) std::int32_t load_brightness_avx512(
 void load_brightness(std::int32_t* dst, const Pixel565* src) {
     std::int32_t from = 0;
 #if LIGHT_AVX2
-    if (light_vector >= 2 && have_avx512()) from = load_brightness_avx512(dst, src);
-    else if (light_vector >= 1 && have_avx2()) from = load_brightness_avx2(dst, src);
+    if (light_vector >= 2 && cpu_has_avx512()) from = load_brightness_avx512(dst, src);
+    else if (light_vector >= 1 && cpu_has_avx2()) from = load_brightness_avx2(dst, src);
 #endif
     load_brightness_plain(dst, src, from);
 }
@@ -341,8 +332,8 @@ void load_brightness(std::int32_t* dst, const Pixel565* src) {
 void light_pixels(const LightRow& row, std::int32_t y) {
     std::int32_t from = 1;
 #if LIGHT_AVX2
-    if (light_vector >= 2 && have_avx512() && spot_steps.hold) from = light_pixels_avx512(row, y);
-    else if (light_vector >= 1 && have_avx2()) from = light_pixels_avx2(row, y, from);
+    if (light_vector >= 2 && cpu_has_avx512() && spot_steps.hold) from = light_pixels_avx512(row, y);
+    else if (light_vector >= 1 && cpu_has_avx2()) from = light_pixels_avx2(row, y, from);
 #endif
     light_pixels_plain(row, y, from, kScreenW - 1);
 }

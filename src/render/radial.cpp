@@ -1,12 +1,13 @@
 // radial.cpp -- the in-place radial blur: pixels visited outward from (160, 120), each mixed with
 // two samples a little nearer the centre.
 #include "render/radial.h"
-#include "render/radial_plan.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+#include "core/cpu_features.h"
+#include "render/radial_plan.h"
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -251,11 +252,6 @@ __attribute__((target("avx2"))) int mix_runs_avx2(const Pixel565* p, const Pixel
     return i;
 }
 
-bool have_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-
 // With AVX-512 the pass follows the plan (radial_plan.h): bands of steps done 32 at a time.
 RadialPlan plan;
 const std::int32_t* plan_built_from = nullptr;
@@ -266,12 +262,8 @@ void prepare_plan() {
     plan_built_from = radial_order;
 }
 
-bool have_avx512() {
-    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return yes;
-}
-
-// As mix_channel, thirty-two lanes at a time.
+// As mix_channel, thirty-two lanes at a time. Written out at full width: the sixteen-lane mix on
+// each half of the registers made the whole pass a third slower.
 __attribute__((target("avx512f,avx512bw"))) inline __m512i mix_channel512(__m512i c, __m512i t, __m512i own, __m512i samples) {
     const __m512i u = _mm512_add_epi16(_mm512_mullo_epi16(c, own), _mm512_mullo_epi16(t, samples));
     const __m512i v = _mm512_add_epi16(_mm512_srli_epi16(_mm512_mulhi_epu16(u, _mm512_set1_epi16(8323)), 3), c);
@@ -331,7 +323,7 @@ void radial_blur_pass_portable(Pixel565* buffer, std::int32_t strength) {
 
 void radial_blur_pass(Pixel565* buffer, std::int32_t strength) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (radial_vector >= 2 && have_avx512()) {
+    if (radial_vector >= 2 && cpu_has_avx512()) {
         prepare_plan();
         prepare_slice(radial_level(strength));
         for (const RadialSegment& segment : plan.segments) {
@@ -346,7 +338,7 @@ void radial_blur_pass(Pixel565* buffer, std::int32_t strength) {
         }
         return;
     }
-    if (radial_vector >= 1 && have_avx2()) {
+    if (radial_vector >= 1 && cpu_has_avx2()) {
         prepare_steps();
         prepare_slice(radial_level(strength));
         run_groups_avx2(buffer, slice.level);
@@ -367,7 +359,7 @@ void radial_mix_pixels(const Pixel565* p, const Pixel565* a, const Pixel565* b, 
     prepare_slice(radial_level(strength));
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (have_avx2()) i = mix_runs_avx2(p, a, b, out, count, slice.level);
+    if (cpu_has_avx2()) i = mix_runs_avx2(p, a, b, out, count, slice.level);
 #endif
     for (; i < count; ++i) out[i] = mix_value(p[i], a[i], b[i]);
 }

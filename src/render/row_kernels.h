@@ -3,6 +3,7 @@
 // the blend tables' arithmetic done lane by lane and gives the same pixel for every input.
 #pragma once
 #include <cstdint>
+#include "core/cpu_features.h"
 #include "core/types.h"
 #include "render/pixels.h"
 #if defined(__SSE2__)
@@ -58,17 +59,13 @@ __attribute__((target("avx2"))) inline int blend_keyed_avx2(Pixel565* dst, const
     return i;
 }
 
-inline bool have_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 #endif
 
 // Copy src over dst, leaving dst where src is 0.
 inline void copy_keyed(Pixel565* dst, const Pixel565* src, int n) {
     int i = 0;
 #if ROW_KERNELS_AVX2
-    if (have_avx2()) i = copy_keyed_avx2(dst, src, n);
+    if (cpu_has_avx2()) i = copy_keyed_avx2(dst, src, n);
 #endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -89,7 +86,7 @@ inline void copy_keyed(Pixel565* dst, const Pixel565* src, int n) {
 inline void blend_keyed(Pixel565* dst, const Pixel565* src, int n, int k) {
     int i = 0;
 #if ROW_KERNELS_AVX2
-    if (have_avx2()) i = blend_keyed_avx2(dst, src, n, k);
+    if (cpu_has_avx2()) i = blend_keyed_avx2(dst, src, n, k);
 #endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
