@@ -49,28 +49,76 @@ void build_ripple_map() {
 }
 
 namespace {
+// The picture with its edge pixels repeated outwards by up to kMargin pixels on every side, so
+// that any displacement within the margin reads a pixel without holding it inside the picture.
+constexpr std::int32_t kMargin = 64;
+constexpr std::int32_t kPaddedW = kScreenW + 2 * kMargin;
+
+// A set of tables and what a pass works out from them: each map value's offset into the source
+// as one number (and into the padded picture), and the spread of the offsets: rows and columns
+// far enough from the edges never need holding inside the picture.
+//
 // The tables are a function of (a, b) alone, and a frame with the screen ripple and a rippling
-// object asks for two sets every frame: the last two sets built are kept and copied back rather
-// than built again from 8,192 sines and cosines. A pure cache: the tables come out the same.
-struct BuiltRipple {
-    std::uint32_t a_bits = 0, b_bits = 0;
+// object asks for two sets every frame: the last two sets are kept, so neither the 8,192 sines and
+// cosines nor the offsets are worked out again. A pure cache: the tables come out the same. The
+// pass finds its set by the tables' contents, since ripple_dx and ripple_dy may be written
+// directly.
+struct RippleSet {
     bool filled = false;
+    bool built = false;  // by build_ripple_tables, from (a_bits, b_bits)
+    std::uint32_t a_bits = 0, b_bits = 0;
     std::int32_t dx[2048], dy[2048];
+    std::ptrdiff_t offset[2048];         // pointer-sized: no widening in the inner loop
+    std::ptrdiff_t padded_offset[2048];  // the same in the padded picture's rows
+    std::int32_t dx_low = 0, dx_high = 0, dy_low = 0, dy_high = 0;
+    bool whole_rows = true;  // the tables move by whole rows (they always do as built)
 };
-BuiltRipple built_ripples[2];
-int next_built_ripple = 0;
+RippleSet ripple_sets[2];
+int next_ripple_set = 0;
 
 std::uint32_t bits_of(float f) {
     std::uint32_t u;
     std::memcpy(&u, &f, sizeof u);
     return u;
 }
+
+// The older of the two kept sets, now holding ripple_dx and ripple_dy and what follows from them.
+RippleSet& keep_current_tables() {
+    RippleSet& t = ripple_sets[next_ripple_set];
+    next_ripple_set = 1 - next_ripple_set;
+    std::memcpy(t.dx, ripple_dx, sizeof ripple_dx);
+    std::memcpy(t.dy, ripple_dy, sizeof ripple_dy);
+    t.dx_low = t.dx_high = t.dy_low = t.dy_high = 0;
+    t.whole_rows = true;
+    for (std::int32_t v = 0; v < 2048; ++v) {
+        t.offset[v] = static_cast<std::int32_t>(static_cast<std::uint32_t>(ripple_dx[v]) + static_cast<std::uint32_t>(ripple_dy[v]));
+        const std::int32_t rows = ripple_dy[v] / kScreenW;
+        t.whole_rows &= rows * kScreenW == ripple_dy[v];
+        t.padded_offset[v] = std::ptrdiff_t{ripple_dx[v]} + std::ptrdiff_t{rows} * kPaddedW;
+        t.dx_low = std::min(t.dx_low, ripple_dx[v]);
+        t.dx_high = std::max(t.dx_high, ripple_dx[v]);
+        t.dy_low = std::min(t.dy_low, ripple_dy[v]);
+        t.dy_high = std::max(t.dy_high, ripple_dy[v]);
+    }
+    t.filled = true;
+    t.built = false;
+    return t;
+}
+
+const RippleSet& pass_tables() {
+    for (const RippleSet& kept : ripple_sets) {
+        if (kept.filled && std::memcmp(kept.dx, ripple_dx, sizeof ripple_dx) == 0 &&
+            std::memcmp(kept.dy, ripple_dy, sizeof ripple_dy) == 0)
+            return kept;
+    }
+    return keep_current_tables();
+}
 }  // namespace
 
 void build_ripple_tables(float a, float b) {
     const std::uint32_t a_bits = bits_of(a), b_bits = bits_of(b);
-    for (const BuiltRipple& kept : built_ripples) {
-        if (kept.filled && kept.a_bits == a_bits && kept.b_bits == b_bits) {
+    for (const RippleSet& kept : ripple_sets) {
+        if (kept.filled && kept.built && kept.a_bits == a_bits && kept.b_bits == b_bits) {
             std::memcpy(ripple_dx, kept.dx, sizeof ripple_dx);
             std::memcpy(ripple_dy, kept.dy, sizeof ripple_dy);
             return;
@@ -83,13 +131,10 @@ void build_ripple_tables(float a, float b) {
         ripple_dx[v] = static_cast<std::int32_t>(amplitude * std::sin(static_cast<double>(phase)) - amplitude * std::sin(0.0));
         ripple_dy[v] = 320 * static_cast<std::int32_t>(amplitude * std::cos(static_cast<double>(phase)) - amplitude * std::cos(0.0));
     }
-    BuiltRipple& slot = built_ripples[next_built_ripple];
-    next_built_ripple = 1 - next_built_ripple;
-    slot.a_bits = a_bits;
-    slot.b_bits = b_bits;
-    slot.filled = true;
-    std::memcpy(slot.dx, ripple_dx, sizeof ripple_dx);
-    std::memcpy(slot.dy, ripple_dy, sizeof ripple_dy);
+    RippleSet& kept = keep_current_tables();
+    kept.built = true;
+    kept.a_bits = a_bits;
+    kept.b_bits = b_bits;
 }
 
 namespace {
@@ -110,13 +155,8 @@ void held_span(const Pixel565* source, Pixel565* o, const std::uint16_t* values,
         o[x] = source[r + sx];
     }
 }
-}  // namespace
 
-namespace {
-// The picture with its edge pixels repeated outwards by up to kMargin pixels on every side, so
-// that any displacement within the margin reads a pixel without holding it inside the picture.
-constexpr std::int32_t kMargin = 64;
-constexpr std::int32_t kPaddedW = kScreenW + 2 * kMargin;
+// The padded picture (kMargin above): the rows the map covers and the margins they reach.
 Pixel565 padded_picture[kPaddedW * (kScreenH + 2 * kMargin)];
 
 // Picture row y (which may lie up to kMargin outside the picture) in padded_picture.
@@ -148,51 +188,8 @@ inline void displaced_span(const Pixel565* row, Pixel565* o, const std::uint16_t
 }
 }  // namespace
 
-namespace {
-// What a pass works out from ripple_dx and ripple_dy: each map value's offset into the source as
-// one number (and into the padded picture), and the spread of the offsets: rows and columns far
-// enough from the edges never need holding inside the picture. The screen ripple's tables stay the
-// same from frame to frame, so the last two sets are kept with the tables they came from.
-struct PassTables {
-    std::int32_t dx[2048], dy[2048];  // the tables these were worked out from
-    std::ptrdiff_t offset[2048];         // pointer-sized: no widening in the inner loop
-    std::ptrdiff_t padded_offset[2048];  // the same in the padded picture's rows
-    std::int32_t dx_low = 0, dx_high = 0, dy_low = 0, dy_high = 0;
-    bool whole_rows = true;  // the tables move by whole rows (they always do as built)
-    bool filled = false;
-};
-PassTables kept_pass_tables[2];
-int next_pass_tables = 0;
-
-const PassTables& pass_tables() {
-    for (const PassTables& kept : kept_pass_tables) {
-        if (kept.filled && std::memcmp(kept.dx, ripple_dx, sizeof ripple_dx) == 0 &&
-            std::memcmp(kept.dy, ripple_dy, sizeof ripple_dy) == 0)
-            return kept;
-    }
-    PassTables& t = kept_pass_tables[next_pass_tables];
-    next_pass_tables = 1 - next_pass_tables;
-    std::memcpy(t.dx, ripple_dx, sizeof ripple_dx);
-    std::memcpy(t.dy, ripple_dy, sizeof ripple_dy);
-    t.dx_low = t.dx_high = t.dy_low = t.dy_high = 0;
-    t.whole_rows = true;
-    for (std::int32_t v = 0; v < 2048; ++v) {
-        t.offset[v] = static_cast<std::int32_t>(static_cast<std::uint32_t>(ripple_dx[v]) + static_cast<std::uint32_t>(ripple_dy[v]));
-        const std::int32_t rows = ripple_dy[v] / kScreenW;
-        t.whole_rows &= rows * kScreenW == ripple_dy[v];
-        t.padded_offset[v] = std::ptrdiff_t{ripple_dx[v]} + std::ptrdiff_t{rows} * kPaddedW;
-        t.dx_low = std::min(t.dx_low, ripple_dx[v]);
-        t.dx_high = std::max(t.dx_high, ripple_dx[v]);
-        t.dy_low = std::min(t.dy_low, ripple_dy[v]);
-        t.dy_high = std::max(t.dy_high, ripple_dy[v]);
-    }
-    t.filled = true;
-    return t;
-}
-}  // namespace
-
 void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy) {
-    const PassTables& tables = pass_tables();
+    const RippleSet& tables = pass_tables();
     const std::ptrdiff_t* offset = tables.offset;
     const std::int32_t dx_low = tables.dx_low, dx_high = tables.dx_high, dy_low = tables.dy_low, dy_high = tables.dy_high;
     // Inside the map: columns [map_from, map_to); of those, [free_from, free_to) need no holding.
