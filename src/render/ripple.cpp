@@ -164,14 +164,18 @@ Pixel565 padded_picture[kPaddedW * (kScreenH + 2 * kMargin)];
 Pixel565* padded_row(std::int32_t y) { return padded_picture + (y + kMargin) * kPaddedW + kMargin; }
 
 // Rows [from, to) of the padded picture with their whole margins (a fixed length fills faster
-// than the few pixels a pass needs).
-void pad_rows(const Pixel565* source, std::int32_t from, std::int32_t to) {
+// than the few pixels a pass needs), but of the picture's own columns only [0, left_end) and
+// [right_begin, kScreenW).
+void pad_rows(const Pixel565* source, std::int32_t from, std::int32_t to, std::int32_t left_end = kScreenW,
+              std::int32_t right_begin = kScreenW) {
+    if (left_end >= right_begin) left_end = right_begin = kScreenW;
     for (std::int32_t y = from; y < to; ++y) {
         const Pixel565* s = source + std::clamp(y, 0, kScreenH - 1) * kScreenW;
         Pixel565* p = padded_row(y);
         const Pixel565 left = s[0], right = s[kScreenW - 1];  // read once: the stores could alias them
         for (std::int32_t i = 0; i < kMargin; ++i) p[i - kMargin] = left;
-        std::memcpy(p, s, kScreenW * sizeof(Pixel565));
+        std::memcpy(p, s, left_end * sizeof(Pixel565));
+        std::memcpy(p + right_begin, s + right_begin, (kScreenW - right_begin) * sizeof(Pixel565));
         for (std::int32_t i = 0; i < kMargin; ++i) p[kScreenW + i] = right;
     }
 }
@@ -201,7 +205,7 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
     const RippleSet& tables = pass_tables();
     const std::ptrdiff_t* offset = tables.offset;
     const std::int32_t dx_low = tables.dx_low, dx_high = tables.dx_high, dy_low = tables.dy_low, dy_high = tables.dy_high;
-    // Inside the map: columns [map_from, map_to); of those, [free_from, free_to) need no holding.
+    // Inside the map: columns [map_from, map_to).
     const std::int32_t map_from = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{ox}, 0, kScreenW));
     const std::int32_t map_to =
         static_cast<std::int32_t>(std::clamp<std::int64_t>(kMapW - std::int64_t{ox}, map_from, kScreenW));
@@ -209,13 +213,28 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
     const std::int32_t map_top = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{oy}, 0, kScreenH));
     const std::int32_t map_bottom =
         static_cast<std::int32_t>(std::clamp<std::int64_t>(kMapH - std::int64_t{oy}, map_top, kScreenH));
-    // Displacements within the margin read the padded picture: every pixel then takes the plain
-    // loop, at the price of one copy of the rows the map covers and the margins they reach.
+    // Inside the map, columns [free_from, free_to) read inside the picture across, and the rows
+    // [free_top, free_bottom) up and down.
+    const std::int32_t free_from = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{dx_low}, map_from, map_to));
+    const std::int32_t free_to =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(kScreenW - std::int64_t{dx_high}, free_from, map_to));
+    // Displacements within the margin read the padded picture where they may leave the picture,
+    // and the picture itself elsewhere: every pixel then takes the plain loop, at the price of a
+    // copy of what the pixels near the edges read.
     const std::int64_t wide = std::max(-std::int64_t{dx_low}, std::int64_t{dx_high});
     const std::int64_t above = -std::int64_t{dy_low} / kScreenW, below = dy_high / kScreenW;
     if (tables.whole_rows && wide <= kMargin && above <= kMargin && below <= kMargin && map_top < map_bottom &&
         map_from < map_to) {
-        pad_rows(source, map_top - static_cast<std::int32_t>(above), map_bottom + static_cast<std::int32_t>(below));
+        const std::int32_t up = static_cast<std::int32_t>(above), down = static_cast<std::int32_t>(below);
+        const std::int32_t reach = static_cast<std::int32_t>(wide);
+        const std::int32_t free_top = std::clamp(up, map_top, map_bottom);
+        const std::int32_t free_bottom = std::clamp(kScreenH - down, free_top, map_bottom);
+        // Every row the rows near the top and bottom read, whole; of the rows between, the
+        // columns the pixels near the sides read.
+        pad_rows(source, map_top - up, free_top + down);
+        pad_rows(source, free_top - up, free_bottom + down, std::min(kScreenW, free_from + reach),
+                 std::max(0, free_to - reach));
+        pad_rows(source, free_bottom - up, map_bottom + down);
         for (std::int32_t y = 0; y < kScreenH; ++y) {
             Pixel565* o = out + y * kScreenW;
             const Pixel565* s = source + y * kScreenW;
@@ -225,14 +244,17 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
             }
             const std::uint16_t* values = ripple_map + (std::int64_t{oy} + y) * kMapW + ox;
             std::memcpy(o, s, map_from * sizeof(Pixel565));
-            displaced_span(padded_row(y), o, values, tables.padded_offset, map_from, map_to);
+            if (y >= free_top && y < free_bottom) {
+                displaced_span(padded_row(y), o, values, tables.padded_offset, map_from, free_from);
+                displaced_span(s, o, values, offset, free_from, free_to);
+                displaced_span(padded_row(y), o, values, tables.padded_offset, free_to, map_to);
+            } else {
+                displaced_span(padded_row(y), o, values, tables.padded_offset, map_from, map_to);
+            }
             std::memcpy(o + map_to, s + map_to, (kScreenW - map_to) * sizeof(Pixel565));
         }
         return;
     }
-    const std::int32_t free_from = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{dx_low}, map_from, map_to));
-    const std::int32_t free_to =
-        static_cast<std::int32_t>(std::clamp<std::int64_t>(kScreenW - std::int64_t{dx_high}, free_from, map_to));
     for (std::int32_t y = 0; y < kScreenH; ++y) {
         const std::int64_t m = std::int64_t{oy} + y;
         Pixel565* o = out + y * kScreenW;

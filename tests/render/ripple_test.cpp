@@ -138,7 +138,9 @@ TEST(RipplePass, RandomWindowsAndStrengthsMatchThePlainReference) {
     MapRestorer restore;
     std::mt19937 rng(31);
     std::uniform_int_distribution<int> window_x(-400, 700), window_y(-300, 560);
-    const float strengths[] = {10.0f, 5000.0f, 20000.0f, 32000.0f, 33000.0f, 60000.0f, 200000.0f, 400000.0f, 2.0e9f};
+    // Negative strengths move pixels down as well as up.
+    const float strengths[] = {10.0f,     5000.0f,   20000.0f,  32000.0f, 33000.0f, 60000.0f,
+                               200000.0f, 400000.0f, 2.0e9f,    -5000.0f, -20000.0f, -32000.0f};
     std::vector<Pixel565> src(76800), out(76800), ref(76800);
     for (int map = 0; map < 2; ++map) {
         if (map == 1)
