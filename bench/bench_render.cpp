@@ -184,6 +184,20 @@ void BM_RipplePass(benchmark::State& state) {
 }
 BENCHMARK(BM_RipplePass);
 
+// A ripple stronger than the picture is wide: most pixels are held at an edge.
+void BM_RipplePassStrong(benchmark::State& state) {
+    build_tables_once();
+    Picture pic(320, 240, 0, 7);
+    std::vector<Pixel565> out(kScreenPixels);
+    build_ripple_tables(2.0e6f, 2.0e6f);
+    for (auto _ : state) {
+        ripple_pass(pic.px.data(), out.data(), 170, 130);
+        benchmark::ClobberMemory();
+    }
+    per_pixel(state);
+}
+BENCHMARK(BM_RipplePassStrong);
+
 void BM_TrailPass(benchmark::State& state) {
     Picture a(320, 240, 0, 8), b(320, 240, 0, 9);
     std::vector<Pixel565> out(kScreenPixels);

@@ -52,7 +52,9 @@ void build_ripple_map() {
 namespace {
 // The picture with its edge pixels repeated outwards by up to kMargin pixels on every side, so
 // that any displacement within the margin reads a pixel without holding it inside the picture.
-constexpr std::int32_t kMargin = 64;
+// 256 takes in every strength over the egg-box map (its values reach 217; a displacement across
+// never exceeds the value it comes from, nor one down about 140 rows).
+constexpr std::int32_t kMargin = 256;
 constexpr std::int32_t kPaddedW = kScreenW + 2 * kMargin;
 
 // A set of tables and what a pass works out from them: each map value's offset into the source
@@ -163,20 +165,30 @@ Pixel565 padded_picture[kPaddedW * (kScreenH + 2 * kMargin)];
 // Picture row y (which may lie up to kMargin outside the picture) in padded_picture.
 Pixel565* padded_row(std::int32_t y) { return padded_picture + (y + kMargin) * kPaddedW + kMargin; }
 
-// Rows [from, to) of the padded picture with their whole margins (a fixed length fills faster
-// than the few pixels a pass needs), but of the picture's own columns only [0, left_end) and
-// [right_begin, kScreenW).
-void pad_rows(const Pixel565* source, std::int32_t from, std::int32_t to, std::int32_t left_end = kScreenW,
-              std::int32_t right_begin = kScreenW) {
+// `count` (a multiple of 8) copies of pixel p from `to` on, sixteen bytes a step: a loop the
+// compiler leaves alone would store one pixel at a time.
+inline void repeat_pixel(Pixel565* to, std::int32_t count, Pixel565 p) {
+    const std::uint64_t four = std::uint64_t{p} * 0x0001000100010001u;
+    for (std::int32_t i = 0; i < count; i += 8) {
+        std::memcpy(to + i, &four, sizeof four);
+        std::memcpy(to + i + 4, &four, sizeof four);
+    }
+}
+
+// Rows [from, to) of the padded picture with at least `reach` pixels of margin either side, but
+// of the picture's own columns only [0, left_end) and [right_begin, kScreenW).
+void pad_rows(const Pixel565* source, std::int32_t from, std::int32_t to, std::int32_t reach,
+              std::int32_t left_end = kScreenW, std::int32_t right_begin = kScreenW) {
+    static_assert(kMargin % 8 == 0);
+    const std::int32_t margin = (reach + 7) & ~7;
     if (left_end >= right_begin) left_end = right_begin = kScreenW;
     for (std::int32_t y = from; y < to; ++y) {
         const Pixel565* s = source + std::clamp(y, 0, kScreenH - 1) * kScreenW;
         Pixel565* p = padded_row(y);
-        const Pixel565 left = s[0], right = s[kScreenW - 1];  // read once: the stores could alias them
-        for (std::int32_t i = 0; i < kMargin; ++i) p[i - kMargin] = left;
+        repeat_pixel(p - margin, margin, s[0]);
         std::memcpy(p, s, left_end * sizeof(Pixel565));
         std::memcpy(p + right_begin, s + right_begin, (kScreenW - right_begin) * sizeof(Pixel565));
-        for (std::int32_t i = 0; i < kMargin; ++i) p[kScreenW + i] = right;
+        repeat_pixel(p + kScreenW, margin, s[kScreenW - 1]);
     }
 }
 
@@ -199,12 +211,50 @@ inline void displaced_span(const Pixel565* row, Pixel565* o, const std::uint16_t
     }
     for (; x < to; ++x) o[x] = row[x + offset[values[x] & 2047]];
 }
+
+// How far a set of displacements moves pixels: dx within [dx_low, dx_high], dy (in pixels of
+// whole rows) within [dy_low, dy_high]; never less than none.
+struct Spread {
+    std::int32_t dx_low = 0, dx_high = 0, dy_low = 0, dy_high = 0;
+};
+
+// The spread of the displacements of map values 0 .. high alone.
+Spread spread_of_values(const RippleSet& t, std::int32_t high) {
+    Spread r;
+    for (std::int32_t v = 0; v <= high; ++v) {
+        r.dx_low = std::min(r.dx_low, t.dx[v]);
+        r.dx_high = std::max(r.dx_high, t.dx[v]);
+        r.dy_low = std::min(r.dy_low, t.dy[v]);
+        r.dy_high = std::max(r.dy_high, t.dy[v]);
+    }
+    return r;
+}
+
+// A bound on the values (as the pass reads them) in the map's rows [top, bottom) and columns
+// [from, to) of the window at (ox, oy): every bit any of them has, so no value exceeds it. Four
+// values to a load; the bound is loose by less than a factor of two, which costs only margin.
+std::int32_t window_value_bound(std::int32_t ox, std::int32_t oy, std::int32_t top, std::int32_t bottom,
+                                std::int32_t from, std::int32_t to) {
+    std::uint64_t bits = 0;
+    for (std::int32_t y = top; y < bottom; ++y) {
+        const std::uint16_t* values = ripple_map + (std::int64_t{oy} + y) * kMapW + ox;
+        std::int32_t x = from;
+        for (; x + 4 <= to; x += 4) {
+            std::uint64_t w;
+            std::memcpy(&w, values + x, sizeof w);
+            bits |= w;
+        }
+        for (; x < to; ++x) bits |= values[x];
+    }
+    bits |= bits >> 32;
+    bits |= bits >> 16;
+    return static_cast<std::int32_t>(bits & 2047);
+}
 }  // namespace
 
 void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy) {
     const RippleSet& tables = pass_tables();
     const std::ptrdiff_t* offset = tables.offset;
-    const std::int32_t dx_low = tables.dx_low, dx_high = tables.dx_high, dy_low = tables.dy_low, dy_high = tables.dy_high;
     // Inside the map: columns [map_from, map_to).
     const std::int32_t map_from = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{ox}, 0, kScreenW));
     const std::int32_t map_to =
@@ -213,6 +263,16 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
     const std::int32_t map_top = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{oy}, 0, kScreenH));
     const std::int32_t map_bottom =
         static_cast<std::int32_t>(std::clamp<std::int64_t>(kMapH - std::int64_t{oy}, map_top, kScreenH));
+    const auto within_margin = [](const Spread& r) {
+        return std::max(-std::int64_t{r.dx_low}, std::int64_t{r.dx_high}) <= kMargin &&
+               -std::int64_t{r.dy_low} / kScreenW <= kMargin && r.dy_high / kScreenW <= kMargin;
+    };
+    Spread spread{tables.dx_low, tables.dx_high, tables.dy_low, tables.dy_high};
+    if (tables.whole_rows && !within_margin(spread) && map_top < map_bottom && map_from < map_to) {
+        // A strong ripple: the values the window holds may still move pixels within the margin.
+        spread = spread_of_values(tables, window_value_bound(ox, oy, map_top, map_bottom, map_from, map_to));
+    }
+    const std::int32_t dx_low = spread.dx_low, dx_high = spread.dx_high, dy_low = spread.dy_low, dy_high = spread.dy_high;
     // Inside the map, columns [free_from, free_to) read inside the picture across, and the rows
     // [free_top, free_bottom) up and down.
     const std::int32_t free_from = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{dx_low}, map_from, map_to));
@@ -223,18 +283,17 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
     // copy of what the pixels near the edges read.
     const std::int64_t wide = std::max(-std::int64_t{dx_low}, std::int64_t{dx_high});
     const std::int64_t above = -std::int64_t{dy_low} / kScreenW, below = dy_high / kScreenW;
-    if (tables.whole_rows && wide <= kMargin && above <= kMargin && below <= kMargin && map_top < map_bottom &&
-        map_from < map_to) {
+    if (tables.whole_rows && within_margin(spread) && map_top < map_bottom && map_from < map_to) {
         const std::int32_t up = static_cast<std::int32_t>(above), down = static_cast<std::int32_t>(below);
         const std::int32_t reach = static_cast<std::int32_t>(wide);
         const std::int32_t free_top = std::clamp(up, map_top, map_bottom);
         const std::int32_t free_bottom = std::clamp(kScreenH - down, free_top, map_bottom);
         // Every row the rows near the top and bottom read, whole; of the rows between, the
         // columns the pixels near the sides read.
-        pad_rows(source, map_top - up, free_top + down);
-        pad_rows(source, free_top - up, free_bottom + down, std::min(kScreenW, free_from + reach),
+        pad_rows(source, map_top - up, free_top + down, reach);
+        pad_rows(source, free_top - up, free_bottom + down, reach, std::min(kScreenW, free_from + reach),
                  std::max(0, free_to - reach));
-        pad_rows(source, free_bottom - up, map_bottom + down);
+        pad_rows(source, free_bottom - up, map_bottom + down, reach);
         for (std::int32_t y = 0; y < kScreenH; ++y) {
             Pixel565* o = out + y * kScreenW;
             const Pixel565* s = source + y * kScreenW;

@@ -130,6 +130,44 @@ TEST(RipplePass, DisplacementsClampAtTheEdgesAndOutsideTheMapCopies) {
     EXPECT_EQ(out[10 * 320 + 25], src[9 * 320 + 29]);
 }
 
+// A strong set of tables whose far displacements belong to values the window does not hold:
+// the pass bounds the values it meets and may read the padded picture. Displacements either side
+// of the padded picture's margin (256 across and 256 rows), against the plain pass.
+TEST(RipplePass, DisplacementsAroundTheMarginMatchThePlainReference) {
+    ensure_render_tables();
+    MapRestorer restore;
+    std::mt19937 rng(17);
+    std::vector<Pixel565> src(76800), out(76800), ref(76800);
+    fill_random(src.data(), src.size(), rng, 0);
+    // Values 0..7 in the map; every value above them moves a picture's width and more.
+    for (int i = 0; i < 640 * 480; ++i) ripple_map[i] = static_cast<std::uint16_t>(rng() % 8);
+    struct Case { int dx, dy_rows; };
+    const Case cases[] = {{256, 0},   {-256, 0}, {257, 0},     {-257, 0},   {0, 256},  {0, -256},
+                          {0, 257},   {0, -257}, {256, -256},  {-256, 256}, {255, 40}, {-3, -257}};
+    std::uniform_int_distribution<int> small(-9, 9);
+    for (const Case& c : cases) {
+        for (int v = 0; v < 2048; ++v) {
+            ripple_dx[v] = v < 8 ? small(rng) : 100000;
+            ripple_dy[v] = v < 8 ? small(rng) * 320 : -100000 * 320;
+        }
+        ripple_dx[5] = c.dx;
+        ripple_dy[5] = c.dy_rows * 320;
+        for (const auto& [ox, oy] : {std::pair{160, 120}, std::pair{0, 0}, std::pair{-100, 300}, std::pair{450, -60}}) {
+            ripple_pass(src.data(), out.data(), ox, oy);
+            reference_ripple(src.data(), ref.data(), ox, oy);
+            ASSERT_EQ(out, ref) << "dx " << c.dx << " rows " << c.dy_rows << " window " << ox << "," << oy;
+        }
+    }
+    // A value met only in the map's last column, at the end of the window's rows (190 columns
+    // wide here), still counts.
+    for (int i = 0; i < 640 * 480; ++i) ripple_map[i] = static_cast<std::uint16_t>(i % 640 == 639 ? 5 : rng() % 4);
+    ripple_dx[5] = -200;
+    ripple_dy[5] = 0;
+    ripple_pass(src.data(), out.data(), 450, -60);
+    reference_ripple(src.data(), ref.data(), 450, -60);
+    EXPECT_EQ(out, ref);
+}
+
 // Strengths from none to past the picture's size (32,000 and 33,000 reach up to 63 and 65 rows, either
 // side of the largest displacement read through the padded picture), windows inside, across and
 // outside the map, over the egg-box map and a random one.
