@@ -52,8 +52,9 @@ void build_ripple_map() {
 namespace {
 // The picture with its edge pixels repeated outwards by up to kMargin pixels on every side, so
 // that any displacement within the margin reads a pixel without holding it inside the picture.
-// 256 takes in every strength over the egg-box map (its values reach 217; a displacement across
-// never exceeds the value it comes from, nor one down about 140 rows).
+// 256 takes in an object's ripple of any strength over the egg-box map: its values reach 217,
+// which a strong pass bounds by 255 (below), and values up to 255 move pixels at most about 254
+// across and 168 rows up whatever the strength.
 constexpr std::int32_t kMargin = 256;
 constexpr std::int32_t kPaddedW = kScreenW + 2 * kMargin;
 
