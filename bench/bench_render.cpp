@@ -171,31 +171,25 @@ void BM_LightPass(benchmark::State& state) {
 }
 BENCHMARK(BM_LightPass);
 
-void BM_RipplePass(benchmark::State& state) {
+// One ripple pass over a picture at the given strength, the window inside the map.
+void ripple_at(benchmark::State& state, float strength) {
     build_tables_once();
     Picture pic(320, 240, 0, 7);
     std::vector<Pixel565> out(kScreenPixels);
-    build_ripple_tables(20000.0f, 20000.0f);
+    build_ripple_tables(strength, strength);
     for (auto _ : state) {
         ripple_pass(pic.px.data(), out.data(), 170, 130);
         benchmark::ClobberMemory();
     }
     per_pixel(state);
 }
+
+void BM_RipplePass(benchmark::State& state) { ripple_at(state, 20000.0f); }
 BENCHMARK(BM_RipplePass);
 
-// A ripple stronger than the picture is wide: most pixels are held at an edge.
-void BM_RipplePassStrong(benchmark::State& state) {
-    build_tables_once();
-    Picture pic(320, 240, 0, 7);
-    std::vector<Pixel565> out(kScreenPixels);
-    build_ripple_tables(2.0e6f, 2.0e6f);
-    for (auto _ : state) {
-        ripple_pass(pic.px.data(), out.data(), 170, 130);
-        benchmark::ClobberMemory();
-    }
-    per_pixel(state);
-}
+// A ripple stronger than the picture is wide: the window's values still move pixels within the
+// padded picture's margin.
+void BM_RipplePassStrong(benchmark::State& state) { ripple_at(state, 2.0e6f); }
 BENCHMARK(BM_RipplePassStrong);
 
 void BM_TrailPass(benchmark::State& state) {
