@@ -7,7 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include "core/cpu_features.h"
 #include "core/screen.h"
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RIPPLE_AVX2 1
+#endif
 
 std::uint16_t* ripple_map = nullptr;
 std::int32_t ripple_dx[2048];
@@ -62,11 +67,11 @@ constexpr std::int32_t kPaddedW = kScreenW + 2 * kMargin;
 // as one number (and into the padded picture), and the spread of the offsets: rows and columns
 // far enough from the edges never need holding inside the picture.
 //
-// The tables are a function of (a, b) alone, and a frame with the screen ripple and a rippling
-// object asks for two sets every frame: the last two sets are kept, so neither the 8,192 sines and
-// cosines nor the offsets are worked out again. A pure cache: the tables come out the same. The
-// pass finds its set by the tables' contents, since ripple_dx and ripple_dy may be written
-// directly.
+// The tables are a function of (a, b) alone, and a frame with the screen ripple and rippling
+// objects asks for a set for each every frame: the last four sets are kept, so neither the 8,192
+// sines and cosines nor the offsets are worked out again while a frame needs four or fewer. A pure
+// cache: the tables come out the same. The pass finds its set by the tables' contents, since
+// ripple_dx and ripple_dy may be written directly; it looks first at the set last asked for.
 struct RippleSet {
     bool filled = false;
     bool built = false;  // by build_ripple_tables, from (a_bits, b_bits)
@@ -77,8 +82,10 @@ struct RippleSet {
     std::int32_t dx_low = 0, dx_high = 0, dy_low = 0, dy_high = 0;
     bool whole_rows = true;  // the tables move by whole rows (they always do as built)
 };
-RippleSet ripple_sets[2];
-int next_ripple_set = 0;
+constexpr int kKeptSets = 4;
+RippleSet ripple_sets[kKeptSets];
+int next_ripple_set = 0;  // the oldest kept set, replaced next
+int last_asked_set = 0;   // the set build_ripple_tables last gave out
 
 std::uint32_t bits_of(float f) {
     std::uint32_t u;
@@ -88,8 +95,9 @@ std::uint32_t bits_of(float f) {
 
 // The older of the two kept sets, now holding ripple_dx and ripple_dy and what follows from them.
 RippleSet& keep_current_tables() {
+    last_asked_set = next_ripple_set;
     RippleSet& t = ripple_sets[next_ripple_set];
-    next_ripple_set = 1 - next_ripple_set;
+    next_ripple_set = (next_ripple_set + 1) % kKeptSets;
     std::memcpy(t.dx, ripple_dx, sizeof ripple_dx);
     std::memcpy(t.dy, ripple_dy, sizeof ripple_dy);
     t.dx_low = t.dx_high = t.dy_low = t.dy_high = 0;
@@ -109,22 +117,27 @@ RippleSet& keep_current_tables() {
     return t;
 }
 
+bool holds_current_tables(const RippleSet& kept) {
+    return kept.filled && std::memcmp(kept.dx, ripple_dx, sizeof ripple_dx) == 0 &&
+           std::memcmp(kept.dy, ripple_dy, sizeof ripple_dy) == 0;
+}
+
 const RippleSet& pass_tables() {
-    for (const RippleSet& kept : ripple_sets) {
-        if (kept.filled && std::memcmp(kept.dx, ripple_dx, sizeof ripple_dx) == 0 &&
-            std::memcmp(kept.dy, ripple_dy, sizeof ripple_dy) == 0)
-            return kept;
-    }
+    if (holds_current_tables(ripple_sets[last_asked_set])) return ripple_sets[last_asked_set];
+    for (const RippleSet& kept : ripple_sets)
+        if (holds_current_tables(kept)) return kept;
     return keep_current_tables();
 }
 }  // namespace
 
 void build_ripple_tables(float a, float b) {
     const std::uint32_t a_bits = bits_of(a), b_bits = bits_of(b);
-    for (const RippleSet& kept : ripple_sets) {
+    for (int i = 0; i < kKeptSets; ++i) {
+        const RippleSet& kept = ripple_sets[i];
         if (kept.filled && kept.built && kept.a_bits == a_bits && kept.b_bits == b_bits) {
             std::memcpy(ripple_dx, kept.dx, sizeof ripple_dx);
             std::memcpy(ripple_dy, kept.dy, sizeof ripple_dy);
+            last_asked_set = i;
             return;
         }
     }
@@ -345,17 +358,58 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
     }
 }
 
+namespace {
+// One row of the fire's smoothing: each cell the mean of itself and the three below it, less one
+// while above 0. The row below is not written, so cells do not depend on each other.
+void smooth_cells_plain(std::uint16_t* row, const std::uint16_t* below, int from, int to) {
+    for (int c = from; c < to; ++c) {
+        std::int32_t v = (row[c] + below[c - 1] + below[c] + below[c + 1]) >> 2;
+        if (v != 0) v = v - 1;
+        row[c] = static_cast<std::uint16_t>(v);
+    }
+}
+
+#if RIPPLE_AVX2
+__attribute__((target("avx2"))) inline __m256i load16(const std::uint16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Sixteen cells at a time in 16-bit lanes: the sum of four quarters plus the quarter of the sum
+// of their remainders is the sum's quarter, with nothing past 16 bits.
+__attribute__((target("avx2"))) int smooth_cells_avx2(std::uint16_t* row, const std::uint16_t* below, int from,
+                                                      int to) {
+    const __m256i three = _mm256_set1_epi16(3), zero = _mm256_setzero_si256();
+    int c = from;
+    for (; c + 16 <= to; c += 16) {
+        const __m256i a = load16(row + c), l = load16(below + c - 1), m = load16(below + c), r = load16(below + c + 1);
+        const __m256i quarters = _mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(a, 2), _mm256_srli_epi16(l, 2)),
+                                                  _mm256_add_epi16(_mm256_srli_epi16(m, 2), _mm256_srli_epi16(r, 2)));
+        const __m256i rests = _mm256_add_epi16(_mm256_add_epi16(_mm256_and_si256(a, three), _mm256_and_si256(l, three)),
+                                               _mm256_add_epi16(_mm256_and_si256(m, three), _mm256_and_si256(r, three)));
+        const __m256i v = _mm256_add_epi16(quarters, _mm256_srli_epi16(rests, 2));
+        // v - 1 where v is above 0: adding all ones, less the all ones of v == 0.
+        const __m256i faded = _mm256_sub_epi16(_mm256_add_epi16(v, _mm256_cmpeq_epi16(zero, zero)),
+                                               _mm256_cmpeq_epi16(v, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + c), faded);
+    }
+    return c;
+}
+#endif
+}  // namespace
+
+int fire_vector = 1;
+
 void fire_pass(std::int32_t scroll) {
     std::uint16_t* m = ripple_map;
     // Smooth and fade, top down, so the row below is still the one from before the pass.
     for (int r = 0; r < 239; ++r) {
         std::uint16_t* row = m + r * 320;
         const std::uint16_t* below = row + 320;
-        for (int c = 1; c < 319; ++c) {
-            std::int32_t v = (row[c] + below[c - 1] + below[c] + below[c + 1]) >> 2;
-            if (v != 0) v = v - 1;
-            row[c] = static_cast<std::uint16_t>(v);
-        }
+        int c = 1;
+#if RIPPLE_AVX2
+        if (fire_vector >= 1 && cpu_has_avx2()) c = smooth_cells_avx2(row, below, c, 319);
+#endif
+        smooth_cells_plain(row, below, c, 319);
     }
     for (int c = 0; c < 320; ++c) m[239 * 320 + c] = static_cast<std::uint16_t>(fire_random() >> 5);
     if (scroll) std::memmove(m + 320, m, 239 * 320 * sizeof(std::uint16_t));

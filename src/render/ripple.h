@@ -13,4 +13,7 @@ void build_ripple_map();
 void build_ripple_tables(float a, float b);
 void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy);
 void fire_pass(std::int32_t scroll);
+// The widest rows the fire's smoothing uses where the machine has them: 1 AVX2, 0 plain C. Tests
+// step it down.
+extern int fire_vector;
 void fire_seed(std::uint32_t seed);  // our generator for the fire's seed row

@@ -63,12 +63,13 @@ TEST(RippleTables, OffsetsAtKnownStrengths) {
 }
 
 // Tables asked for again come back exactly as first built, whether kept from before or built
-// anew, and whatever was written into them in between.
+// anew, and whatever was written into them in between. Enough other strengths come between to
+// push the first set out of those kept.
 TEST(RippleTables, AskingAgainGivesTheSameTables) {
     MapRestorer restore;
     build_ripple_tables(20000.0f, 20000.0f);
     const std::vector<std::int32_t> dx(ripple_dx, ripple_dx + 2048), dy(ripple_dy, ripple_dy + 2048);
-    for (float other : {1000.0f, 5000.0f, 7000.0f}) {
+    for (float other : {1000.0f, 5000.0f, 7000.0f, 9000.0f, 11000.0f, 13000.0f, 15000.0f}) {
         build_ripple_tables(other, other);
         ASSERT_NE(std::vector<std::int32_t>(ripple_dx, ripple_dx + 2048), dx) << other;
         for (int v = 0; v < 2048; ++v) ripple_dx[v] = ripple_dy[v] = 12345;
@@ -196,6 +197,26 @@ TEST(RipplePass, RandomWindowsAndStrengthsMatchThePlainReference) {
     }
 }
 
+// A frame asks for several sets in turn (the screen's ripple and each object's): each pass must use
+// the tables as they stand, whether kept, built anew, or written over after they were asked for.
+TEST(RipplePass, SetsAskedForInTurnEachGiveTheirOwnPass) {
+    ensure_render_tables();
+    MapRestorer restore;
+    std::mt19937 rng(5);
+    std::vector<Pixel565> src(76800), out(76800), ref(76800);
+    fill_random(src.data(), src.size(), rng, 0);
+    const float strengths[] = {5000.0f, 12000.0f, 20000.0f, 30000.0f, 8000.0f};
+    for (int round = 0; round < 3; ++round) {
+        for (float strength : strengths) {
+            build_ripple_tables(strength, strength);
+            if (round == 2 && strength == 12000.0f) ripple_dx[128] = ripple_dx[128] + 3;  // written over
+            ripple_pass(src.data(), out.data(), 150, 110);
+            reference_ripple(src.data(), ref.data(), 150, 110);
+            ASSERT_EQ(out, ref) << "round " << round << " strength " << strength;
+        }
+    }
+}
+
 TEST(FirePass, ScrollSmoothsOnlyAndSeedFeedsFlames) {
     ensure_render_tables();
     MapRestorer restore;
@@ -229,6 +250,34 @@ TEST(FirePass, ScrollSmoothsOnlyAndSeedFeedsFlames) {
     int changed = 0;
     for (int c = 1; c < 319; ++c) changed += ripple_map[230 * 320 + c] > 217;
     EXPECT_GT(changed, 100);
+}
+
+// The vector rows of the fire's smoothing give the plain rows' map, over maps of every kind of
+// value (the largest sums pass 16 bits), with and without the scroll.
+TEST(FirePass, VectorRowsMatchThePlainRows) {
+    ensure_render_tables();
+    MapRestorer restore;
+    std::mt19937 rng(9);
+    const auto fill = [&](int kind) {
+        for (int i = 0; i < 640 * 480; ++i)
+            ripple_map[i] = static_cast<std::uint16_t>(kind == 0 ? rng() : kind == 1 ? 65535 - (rng() & 3) : rng() & 7);
+    };
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int scroll = 0; scroll < 2; ++scroll) {
+            fill(kind);
+            const std::vector<std::uint16_t> start(ripple_map, ripple_map + 640 * 480);
+            std::vector<std::uint16_t> result[2];
+            for (int vector = 0; vector < 2; ++vector) {
+                std::copy(start.begin(), start.end(), ripple_map);
+                fire_vector = vector;
+                fire_seed(3);
+                for (int pass = 0; pass < 4; ++pass) fire_pass(scroll);
+                result[vector].assign(ripple_map, ripple_map + 640 * 480);
+            }
+            fire_vector = 1;
+            ASSERT_EQ(result[0], result[1]) << "kind " << kind << " scroll " << scroll;
+        }
+    }
 }
 
 }  // namespace
