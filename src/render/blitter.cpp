@@ -233,9 +233,21 @@ void reduce_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_
     const bool narrow_from_rows = narrow && narrow_blocks_within_64(starts.data(), ends.data(), n);
 
     float fy = advance(0.0f, ystep, ya - Y0);
-    for (std::int64_t y = ya; y <= yb; ++y, fy = fy + ystep) {
-        std::int32_t r0, r1;
-        block_of(fy, ystep, h, r0, r1);
+    std::int32_t next_r0, next_r1;
+    block_of(fy, ystep, h, next_r0, next_r1);
+    for (std::int64_t y = ya; y <= yb; ++y) {
+        const std::int32_t r0 = next_r0, r1 = next_r1;
+        fy = fy + ystep;
+        if (y < yb) {
+            // Each output row starts new streams through the picture's rows, which the processor's
+            // own prefetching takes a while to see: ask for the next row's block while this one is
+            // worked on. A large picture no longer in the cache waits far less on its loads.
+            block_of(fy, ystep, h, next_r0, next_r1);
+            for (std::int32_t r = next_r0; r <= next_r1 && r <= next_r0 + kNarrowRowsAtOnce; ++r) {
+                const char* from = reinterpret_cast<const char*>(image.pixels + static_cast<std::int64_t>(r) * w + first);
+                for (std::int32_t b = 0; b < columns * 2; b += 64) __builtin_prefetch(from + b);
+            }
+        }
         Pixel565* dst = cv.pixels + y * cv.width + xa;
         const std::int64_t height = std::int64_t{r1} - r0 + 1;
         if (height * widest > kAverageMaxCount) {

@@ -411,7 +411,7 @@ __attribute__((target("avx512f,avx512bw"))) void narrow_from_rows_avx512(const P
                                                                         const std::int32_t* ends, std::int32_t n,
                                                                         Pixel565* out) {
     const __m512i one = _mm512_set1_epi16(1), two = _mm512_set1_epi16(2), zero = _mm512_setzero_si512();
-    const __m512i m31 = _mm512_set1_epi16(31), m63 = _mm512_set1_epi16(63);
+    const __m512i m31 = _mm512_set1_epi16(31), green_bits = _mm512_set1_epi16(0x07E0);
     const __m512i multipliers = _mm512_load_si512(small_count_multipliers16.value);
     for (std::int32_t i = 0; i < n; i += 32) {
         const std::int32_t count = std::min(32, n - i);
@@ -431,10 +431,10 @@ __attribute__((target("avx512f,avx512bw"))) void narrow_from_rows_avx512(const P
             const __m512i a = _mm512_maskz_loadu_epi16(load_low, rows[k] + base);
             const __m512i b = _mm512_maskz_loadu_epi16(load_high, rows[k] + base + 32);
             const __m512i p = _mm512_permutex2var_epi16(a, first, b);
-            const __m512i q = _mm512_maskz_mov_epi16(second, _mm512_permutex2var_epi16(a, next, b));
+            const __m512i q = _mm512_maskz_permutex2var_epi16(second, a, next, b);
             r = _mm512_add_epi16(r, _mm512_add_epi16(_mm512_srli_epi16(p, 11), _mm512_srli_epi16(q, 11)));
-            g = _mm512_add_epi16(g, _mm512_add_epi16(_mm512_and_si512(_mm512_srli_epi16(p, 5), m63),
-                                                     _mm512_and_si512(_mm512_srli_epi16(q, 5), m63)));
+            // Green stays in place: 30 of 0x07E0 still fit 16 bits; it moves down once, below.
+            g = _mm512_add_epi16(g, _mm512_add_epi16(_mm512_and_si512(p, green_bits), _mm512_and_si512(q, green_bits)));
             bl = _mm512_add_epi16(bl, _mm512_add_epi16(_mm512_and_si512(p, m31), _mm512_and_si512(q, m31)));
             opaque = _mm512_mask_add_epi16(opaque, _mm512_test_epi16_mask(p, p), opaque, one);
             opaque = _mm512_mask_add_epi16(opaque, _mm512_test_epi16_mask(q, q), opaque, one);
@@ -442,6 +442,7 @@ __attribute__((target("avx512f,avx512bw"))) void narrow_from_rows_avx512(const P
         const __m512i m = _mm512_permutexvar_epi16(opaque, multipliers);
         const __mmask32 single = _mm512_cmpeq_epi16_mask(opaque, one);
         const __m512i qr = _mm512_mask_mov_epi16(_mm512_mulhi_epu16(r, m), single, r);
+        g = _mm512_srli_epi16(g, 5);
         const __m512i qg = _mm512_mask_mov_epi16(_mm512_mulhi_epu16(g, m), single, g);
         const __m512i qb = _mm512_mask_mov_epi16(_mm512_mulhi_epu16(bl, m), single, bl);
         const __m512i px = _mm512_ternarylogic_epi32(_mm512_slli_epi16(qr, 11), _mm512_slli_epi16(qg, 5), qb, 0xFE);

@@ -15,7 +15,18 @@
 
 
 void trail_pass(const Pixel565* previous, const Pixel565* current, Pixel565* out) {
-    for (int i = 0; i < kScreenPixels; ++i) out[i] = static_cast<Pixel565>(half(previous[i]) + half(current[i]));
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight pixels at a time; the compiler leaves the plain loop one pixel a step.
+    const __m128i mask = _mm_set1_epi16(0x7BEF);
+    for (; i + 8 <= kScreenPixels; i += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(current + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(p, 1), mask), _mm_and_si128(_mm_srli_epi16(c, 1), mask)));
+    }
+#endif
+    for (; i < kScreenPixels; ++i) out[i] = static_cast<Pixel565>(half(previous[i]) + half(current[i]));
 }
 
 namespace {

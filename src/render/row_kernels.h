@@ -16,6 +16,10 @@
 
 namespace row_kernels {
 
+// The widest rows used where the machine has them: 2 AVX-512, 1 AVX2, 0 SSE2 and plain C. Tests
+// step it down.
+inline int vector_width = 2;
+
 // (x + (x >> 6) + 1) >> 6 equals x / 63 for every x from 0 to 4094; a channel mix never exceeds 63 x 63.
 
 #if ROW_KERNELS_AVX2
@@ -59,13 +63,59 @@ __attribute__((target("avx2"))) inline int blend_keyed_avx2(Pixel565* dst, const
     return i;
 }
 
+// GCC 12's own AVX-512 headers trip its uninitialized checks (their undefined-vector idiom).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // GCC's own; clang has no such group
+#endif
+
+// The same two loops 32 pixels at a time, for machines with AVX-512. The buffer is loaded and
+// stored whole (a blend under the holes' mask): stores under a mask measured slower.
+__attribute__((target("avx512f,avx512bw"))) inline int copy_keyed_avx512(Pixel565* dst, const Pixel565* src, int n) {
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m512i s = _mm512_loadu_si512(src + i);
+        const __m512i d = _mm512_loadu_si512(dst + i);
+        _mm512_storeu_si512(dst + i, _mm512_mask_blend_epi16(_mm512_test_epi16_mask(s, s), d, s));
+    }
+    return i;
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i mix_channel32(__m512i s, __m512i d, __m512i ks, __m512i kd) {
+    const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(s, ks), _mm512_mullo_epi16(d, kd));
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 6)), _mm512_set1_epi16(1)), 6);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline int blend_keyed_avx512(Pixel565* dst, const Pixel565* src, int n, int k) {
+    int i = 0;
+    const __m512i ks = _mm512_set1_epi16(static_cast<short>(k));
+    const __m512i kd = _mm512_set1_epi16(static_cast<short>(63 - k));
+    const __m512i m6 = _mm512_set1_epi16(63);
+    const __m512i m5 = _mm512_set1_epi16(31);
+    for (; i + 32 <= n; i += 32) {
+        const __m512i s = _mm512_loadu_si512(src + i);
+        const __m512i d = _mm512_loadu_si512(dst + i);
+        const __m512i r = mix_channel32(_mm512_srli_epi16(s, 11), _mm512_srli_epi16(d, 11), ks, kd);
+        const __m512i g = mix_channel32(_mm512_and_si512(_mm512_srli_epi16(s, 5), m6),
+                                        _mm512_and_si512(_mm512_srli_epi16(d, 5), m6), ks, kd);
+        const __m512i b = mix_channel32(_mm512_and_si512(s, m5), _mm512_and_si512(d, m5), ks, kd);
+        // 0xFE is a | b | c.
+        const __m512i p = _mm512_ternarylogic_epi32(_mm512_slli_epi16(r, 11), _mm512_slli_epi16(g, 5), b, 0xFE);
+        _mm512_storeu_si512(dst + i, _mm512_mask_blend_epi16(_mm512_test_epi16_mask(s, s), d, p));
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
 #endif
 
 // Copy src over dst, leaving dst where src is 0.
 inline void copy_keyed(Pixel565* dst, const Pixel565* src, int n) {
     int i = 0;
 #if ROW_KERNELS_AVX2
-    if (cpu_has_avx2()) i = copy_keyed_avx2(dst, src, n);
+    if (vector_width >= 2 && cpu_has_avx512()) i = copy_keyed_avx512(dst, src, n);
+    if (vector_width >= 1 && cpu_has_avx2()) i += copy_keyed_avx2(dst + i, src + i, n - i);
 #endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -86,7 +136,8 @@ inline void copy_keyed(Pixel565* dst, const Pixel565* src, int n) {
 inline void blend_keyed(Pixel565* dst, const Pixel565* src, int n, int k) {
     int i = 0;
 #if ROW_KERNELS_AVX2
-    if (cpu_has_avx2()) i = blend_keyed_avx2(dst, src, n, k);
+    if (vector_width >= 2 && cpu_has_avx512()) i = blend_keyed_avx512(dst, src, n, k);
+    if (vector_width >= 1 && cpu_has_avx2()) i += blend_keyed_avx2(dst + i, src + i, n - i, k);
 #endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();

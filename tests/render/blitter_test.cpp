@@ -9,6 +9,7 @@
 #include "render/blitter.h"
 #include "render/block_average.h"
 #include "render/pixels.h"
+#include "render/row_kernels.h"
 #include "support/render_fixtures.h"
 
 namespace {
@@ -272,15 +273,20 @@ TEST(Blitter, VectorBlendEqualsTheTablesForEveryChannelPair) {
     OwnedImage im(64, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) im.at(x, y) = spread(x);
-    for (int k = 1; k <= 62; ++k) {
-        std::vector<Pixel565> buf(kScreenPixels, 0);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) buf[y * 320 + x + 3] = spread(y);
-        blit_sprite(buf.data(), 3, 0, 66, 63, im.image, k);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                ASSERT_EQ(buf[y * 320 + x + 3], blend_pixel(spread(x), spread(y), k)) << x << "," << y << " level " << k;
+    for (int width = 2; width >= 0; --width) {
+        row_kernels::vector_width = width;
+        for (int k = 1; k <= 62; ++k) {
+            std::vector<Pixel565> buf(kScreenPixels, 0);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) buf[y * 320 + x + 3] = spread(y);
+            blit_sprite(buf.data(), 3, 0, 66, 63, im.image, k);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    ASSERT_EQ(buf[y * 320 + x + 3], blend_pixel(spread(x), spread(y), k))
+                        << x << "," << y << " level " << k << " width " << width;
+        }
     }
+    row_kernels::vector_width = 2;
 }
 
 TEST(Blitter, EveryPathMatchesThePlainReference) {
@@ -305,7 +311,9 @@ TEST(Blitter, EveryPathMatchesThePlainReference) {
         std::vector<Pixel565> fast(kScreenPixels), ref;
         fill_random(fast.data(), fast.size(), rng, 10);
         ref = fast;
+        row_kernels::vector_width = 2 - trial % 3;  // each width of the row loops in turn
         blit_sprite(fast.data(), x0, y0, x1, y1, im.image, level);
+        row_kernels::vector_width = 2;
         ref_blit(ref.data(), x0, y0, x1, y1, im.image, level);
         ASSERT_EQ(fast, ref) << "trial " << trial << " image " << im.image.width << "x" << im.image.height << " box "
                              << x0 << "," << y0 << " .. " << x1 << "," << y1 << " level " << level;

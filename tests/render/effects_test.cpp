@@ -55,6 +55,13 @@ TEST_F(EffectsFixture, TrailAveragesWithThePreviousFrameRoundingDown) {
         trail_pass(prev.data(), cur.data(), out.data());
         EXPECT_EQ(std::count(out.begin(), out.end(), c.expected), 76800) << std::hex << c.previous << " " << c.current;
     }
+    // Every pixel on its own: random frames against the rule pixel by pixel.
+    std::mt19937 rng(4);
+    std::vector<Pixel565> prev(76800), cur(76800), out(76800);
+    fill_random(prev.data(), prev.size(), rng, 0);
+    fill_random(cur.data(), cur.size(), rng, 0);
+    trail_pass(prev.data(), cur.data(), out.data());
+    for (int i = 0; i < 76800; ++i) ASSERT_EQ(out[i], half(prev[i]) + half(cur[i])) << i;
 }
 
 TEST_F(EffectsFixture, EchoModesMixAlongTheRow) {
