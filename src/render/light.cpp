@@ -101,10 +101,14 @@ bool light_spot_levels_hold() { return spot_steps.hold; }
 
 namespace {
 
+// Brightness (0 .. 255) of one source row; 16 bits each so that the widest rows read them as
+// they are.
+using Brightness = std::uint16_t;
+
 struct LightRow {
-    std::int32_t* above;  // brightness of the source rows y - 1, y, y + 1
-    std::int32_t* here;
-    std::int32_t* below;
+    Brightness* above;  // brightness of the source rows y - 1, y, y + 1
+    Brightness* here;
+    Brightness* below;
     const Pixel565* source;     // source row y
     Pixel565* out;              // output row y
     LightPosition blue, green, red;
@@ -112,7 +116,7 @@ struct LightRow {
 };
 
 // Brightness of one source row, as the intensity table gives it.
-void load_brightness_plain(std::int32_t* dst, const Pixel565* src, std::int32_t from) {
+void load_brightness_plain(Brightness* dst, const Pixel565* src, std::int32_t from) {
     for (std::int32_t x = from; x < kScreenW; ++x) dst[x] = intensity[src[x]];
 }
 
@@ -147,7 +151,7 @@ void light_pixels_plain(const LightRow& row, std::int32_t y, std::int32_t from, 
 // The brightness table's sum, (8 blue + 4 green + 8 red) / 6, sixteen pixels at a time: the sum
 // is at most 748, where the high half of sum x 10,923 is the quotient by 6 (the light tests run
 // every pixel value through both).
-__attribute__((target("avx2"))) std::int32_t load_brightness_avx2(std::int32_t* dst, const Pixel565* src) {
+__attribute__((target("avx2"))) std::int32_t load_brightness_avx2(Brightness* dst, const Pixel565* src) {
     const __m256i m6 = _mm256_set1_epi16(63), m5 = _mm256_set1_epi16(31), sixth = _mm256_set1_epi16(10923);
     std::int32_t x = 0;
     for (; x + 16 <= kScreenW; x += 16) {
@@ -156,14 +160,13 @@ __attribute__((target("avx2"))) std::int32_t load_brightness_avx2(std::int32_t* 
         const __m256i green = _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(p, 5), m6), 2);
         const __m256i red = _mm256_slli_epi16(_mm256_srli_epi16(p, 11), 3);
         const __m256i b = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(blue, green), red), sixth);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_cvtepu16_epi32(_mm256_castsi256_si128(b)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 8), _mm256_cvtepu16_epi32(_mm256_extracti128_si256(b, 1)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), b);
     }
     return x;
 }
 
-__attribute__((target("avx2"))) inline __m256i load8(const std::int32_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+__attribute__((target("avx2"))) inline __m256i load8(const Brightness* p) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
 // One light's spot value for eight pixels: u = x - lx + sx, v = vrow + sy, 0 off the spot.
@@ -215,10 +218,8 @@ __attribute__((target("avx2"))) std::int32_t light_pixels_avx2(const LightRow& r
 #endif
 
 // Thirty-two brightness values as 16-bit lanes.
-__attribute__((target("avx512f,avx512bw"))) inline __m512i brightness32(const std::int32_t* p) {
-    const __m256i low = _mm512_cvtepi32_epi16(_mm512_loadu_si512(p));
-    const __m256i high = _mm512_cvtepi32_epi16(_mm512_loadu_si512(p + 16));
-    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+__attribute__((target("avx512f,avx512bw"))) inline __m512i brightness32(const Brightness* p) {
+    return _mm512_loadu_si512(p);
 }
 
 // Sixty-four 16-bit entries, two registers.
@@ -303,7 +304,7 @@ __attribute__((target("avx512f,avx512bw"))) std::int32_t light_pixels_avx512(con
 }
 
 // As load_brightness_avx2, thirty-two pixels at a time.
-__attribute__((target("avx512f,avx512bw"))) std::int32_t load_brightness_avx512(std::int32_t* dst, const Pixel565* src) {
+__attribute__((target("avx512f,avx512bw"))) std::int32_t load_brightness_avx512(Brightness* dst, const Pixel565* src) {
     const __m512i m6 = _mm512_set1_epi16(63), m5 = _mm512_set1_epi16(31), sixth = _mm512_set1_epi16(10923);
     static_assert(kScreenW % 32 == 0, "whole rows of thirty-two");
     for (std::int32_t x = 0; x < kScreenW; x += 32) {
@@ -312,15 +313,14 @@ __attribute__((target("avx512f,avx512bw"))) std::int32_t load_brightness_avx512(
         const __m512i green = _mm512_slli_epi16(_mm512_and_si512(_mm512_srli_epi16(p, 5), m6), 2);
         const __m512i red = _mm512_slli_epi16(_mm512_srli_epi16(p, 11), 3);
         const __m512i b = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_add_epi16(blue, green), red), sixth);
-        _mm512_storeu_si512(dst + x, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(b)));
-        _mm512_storeu_si512(dst + x + 16, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(b, 1)));
+        _mm512_storeu_si512(dst + x, b);
     }
     return kScreenW;
 }
 #pragma GCC diagnostic pop
 #endif
 
-void load_brightness(std::int32_t* dst, const Pixel565* src) {
+void load_brightness(Brightness* dst, const Pixel565* src) {
     std::int32_t from = 0;
 #if LIGHT_AVX2
     if (light_vector >= 2 && cpu_has_avx512()) from = load_brightness_avx512(dst, src);
@@ -344,7 +344,7 @@ void light_pass(const Pixel565* source, Pixel565* out, std::int32_t strength) {
     const std::int32_t level = static_cast<std::int32_t>(std::min<std::int64_t>(std::llabs(strength), 63));
     const std::int32_t t = quarter_ticks.load();
     // Brightness of three source rows at a time (above, this, below), worked out once per pixel.
-    std::int32_t bright_rows[3][kScreenW];
+    Brightness bright_rows[3][kScreenW];
     LightRow row{bright_rows[0], bright_rows[1], bright_rows[2], nullptr, nullptr,
                  light_at(t, 7, 7), light_at(t, 9, 4), light_at(t, 11, 2), level};
     load_brightness(bright_rows[0], source);
@@ -356,7 +356,7 @@ void light_pass(const Pixel565* source, Pixel565* out, std::int32_t strength) {
         light_pixels(row, y);
         row.out[0] = row.out[1];
         row.out[kScreenW - 1] = row.out[kScreenW - 2];
-        std::int32_t* spare = row.above;
+        Brightness* spare = row.above;
         row.above = row.here;
         row.here = row.below;
         row.below = spare;
