@@ -230,7 +230,9 @@ void reduce_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_
     std::vector<Pixel565> averages(n);
     std::vector<const Pixel565*> rows;
     const bool narrow = narrow_block_rows_available() && narrow_blocks_in_order(starts.data(), ends.data(), n);
-    const bool narrow_from_rows = narrow && narrow_blocks_within_64(starts.data(), ends.data(), n);
+    NarrowBlockPlan plan;
+    const bool narrow_from_rows = narrow && narrow_blocks_within_64(starts.data(), ends.data(), n) &&
+                                  plan_narrow_blocks(starts.data(), ends.data(), n, columns, plan);
 
     float fy = advance(0.0f, ystep, ya - Y0);
     std::int32_t next_r0, next_r1;
@@ -257,8 +259,7 @@ void reduce_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_
         rows.clear();
         for (std::int32_t r = r0; r <= r1; ++r) rows.push_back(image.pixels + static_cast<std::int64_t>(r) * w + first);
         const auto row_count = static_cast<std::int32_t>(rows.size());
-        if (narrow_from_rows && narrow_block_averages_from_rows(rows.data(), row_count, columns, starts.data(),
-                                                                ends.data(), n, averages.data())) {
+        if (narrow_from_rows && narrow_block_averages_from_rows(rows.data(), row_count, plan, averages.data())) {
             // done straight from the rows
         } else if (narrow) {
             block_column_sums(rows.data(), row_count, columns, totals_rg.data(), totals_bn.data());

@@ -391,41 +391,22 @@ struct SmallCountMultipliers16 {
 };
 const SmallCountMultipliers16 small_count_multipliers16;
 
-// Thirty-two starts (or ends) from `from`, less `base`, as 16-bit lanes; lanes past `valid` hold
-// `fill`.
-__attribute__((target("avx512f,avx512bw"))) inline __m512i offsets32(const std::int32_t* from, __mmask32 valid,
-                                                                    std::int32_t base, std::int32_t fill) {
-    const __m512i b = _mm512_set1_epi32(base), f = _mm512_set1_epi32(base + fill);
-    const __m512i low = _mm512_sub_epi32(_mm512_mask_loadu_epi32(f, static_cast<__mmask16>(valid), from), b);
-    const __m512i high = _mm512_sub_epi32(_mm512_mask_loadu_epi32(f, static_cast<__mmask16>(valid >> 16), from + 16), b);
-    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(low)), _mm512_cvtepi32_epi16(high), 1);
-}
-
 // Narrow blocks straight from the rows, thirty-two at a time in 16-bit lanes: two loads per row
 // cover the 64 columns they lie in, and two permutations pick each block's first column and its
 // second (which counts only for two-column blocks). With at most kNarrowRowsAtOnce rows a block
 // holds at most 30 pixels, so its sums fit 16 bits and divide as store_averages16's do.
 __attribute__((target("avx512f,avx512bw"))) void narrow_from_rows_avx512(const Pixel565* const* rows,
-                                                                        std::int32_t row_count, std::int32_t columns,
-                                                                        const std::int32_t* starts,
-                                                                        const std::int32_t* ends, std::int32_t n,
-                                                                        Pixel565* out) {
-    const __m512i one = _mm512_set1_epi16(1), two = _mm512_set1_epi16(2), zero = _mm512_setzero_si512();
+                                                                        std::int32_t row_count,
+                                                                        const NarrowBlockPlan& plan, Pixel565* out) {
+    const __m512i one = _mm512_set1_epi16(1), zero = _mm512_setzero_si512();
     const __m512i m31 = _mm512_set1_epi16(31), green_bits = _mm512_set1_epi16(0x07E0);
     const __m512i multipliers = _mm512_load_si512(small_count_multipliers16.value);
-    for (std::int32_t i = 0; i < n; i += 32) {
-        const std::int32_t count = std::min(32, n - i);
-        const __mmask32 valid = count == 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << count) - 1);
-        const std::int32_t base = starts[i];
-        // Lanes past the last block read a one-column block at the first start.
-        const __m512i first = offsets32(starts + i, valid, base, 0);
-        const __mmask32 second = _mm512_cmpeq_epi16_mask(_mm512_sub_epi16(offsets32(ends + i, valid, base, 1), first), two);
+    std::int32_t i = 0;
+    for (const NarrowBlockChunk& chunk : plan.chunks) {
+        const std::int32_t base = chunk.base;
+        const __m512i first = _mm512_load_si512(chunk.first);
         const __m512i next = _mm512_add_epi16(first, one);
-        const std::int32_t reach = columns - base;  // columns left in the rows from base
-        auto lanes_below = [](std::int32_t k) {
-            return k >= 32 ? ~__mmask32{0} : k <= 0 ? __mmask32{0} : static_cast<__mmask32>((1u << k) - 1);
-        };
-        const __mmask32 load_low = lanes_below(reach), load_high = lanes_below(reach - 32);
+        const __mmask32 second = chunk.second, load_low = chunk.load_low, load_high = chunk.load_high;
         __m512i r = zero, g = zero, bl = zero, opaque = zero;
         for (std::int32_t k = 0; k < row_count; ++k) {
             const __m512i a = _mm512_maskz_loadu_epi16(load_low, rows[k] + base);
@@ -446,7 +427,8 @@ __attribute__((target("avx512f,avx512bw"))) void narrow_from_rows_avx512(const P
         const __m512i qg = _mm512_mask_mov_epi16(_mm512_mulhi_epu16(g, m), single, g);
         const __m512i qb = _mm512_mask_mov_epi16(_mm512_mulhi_epu16(bl, m), single, bl);
         const __m512i px = _mm512_ternarylogic_epi32(_mm512_slli_epi16(qr, 11), _mm512_slli_epi16(qg, 5), qb, 0xFE);
-        _mm512_mask_storeu_epi16(out + i, valid, px);
+        _mm512_mask_storeu_epi16(out + i, chunk.valid, px);
+        i += 32;
     }
 }
 #pragma GCC diagnostic pop
@@ -454,16 +436,45 @@ __attribute__((target("avx512f,avx512bw"))) void narrow_from_rows_avx512(const P
 
 }  // namespace
 
-bool narrow_block_averages_from_rows(const Pixel565* const* rows, std::int32_t row_count, std::int32_t columns,
-                                     const std::int32_t* starts, const std::int32_t* ends, std::int32_t n,
-                                     Pixel565* out) {
+bool plan_narrow_blocks(const std::int32_t* starts, const std::int32_t* ends, std::int32_t n, std::int32_t columns,
+                        NarrowBlockPlan& plan) {
+    plan.chunks.clear();
+    plan.n = n;
 #if BLOCK_AVERAGE_AVX2
-    if (block_average_vector >= 2 && cpu_has_avx512() && row_count <= kNarrowRowsAtOnce) {
-        narrow_from_rows_avx512(rows, row_count, columns, starts, ends, n, out);
+    if (block_average_vector >= 2 && cpu_has_avx512()) {
+        auto lanes_below = [](std::int32_t k) {
+            return k >= 32 ? ~std::uint32_t{0} : k <= 0 ? std::uint32_t{0} : (std::uint32_t{1} << k) - 1;
+        };
+        for (std::int32_t i = 0; i < n; i += 32) {
+            NarrowBlockChunk chunk{};
+            chunk.base = starts[i];
+            // Lanes past the last block read a one-column block at the first start.
+            for (std::int32_t j = 0; j < 32 && i + j < n; ++j) {
+                chunk.first[j] = static_cast<std::uint16_t>(starts[i + j] - chunk.base);
+                chunk.valid |= std::uint32_t{1} << j;
+                if (ends[i + j] - starts[i + j] == 2) chunk.second |= std::uint32_t{1} << j;
+            }
+            const std::int32_t reach = columns - chunk.base;  // columns left in the rows from base
+            chunk.load_low = lanes_below(reach);
+            chunk.load_high = lanes_below(reach - 32);
+            plan.chunks.push_back(chunk);
+        }
         return true;
     }
 #endif
-    (void)rows, (void)row_count, (void)columns, (void)starts, (void)ends, (void)n, (void)out;
+    (void)starts, (void)ends, (void)columns;
+    return false;
+}
+
+bool narrow_block_averages_from_rows(const Pixel565* const* rows, std::int32_t row_count, const NarrowBlockPlan& plan,
+                                     Pixel565* out) {
+#if BLOCK_AVERAGE_AVX2
+    if (row_count <= kNarrowRowsAtOnce && !plan.chunks.empty()) {
+        narrow_from_rows_avx512(rows, row_count, plan, out);
+        return true;
+    }
+#endif
+    (void)rows, (void)row_count, (void)plan, (void)out;
     return false;
 }
 

@@ -3,6 +3,7 @@
 // opaque pixels through a single-precision reciprocal that is exact over these ranges.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "core/types.h"
 
 // Largest count of pixels in one block the fast rows handle: every channel sum of such a block
@@ -53,11 +54,28 @@ bool narrow_blocks_within_64(const std::int32_t* starts, const std::int32_t* end
 // The most rows narrow_block_averages_from_rows takes.
 constexpr std::int32_t kNarrowRowsAtOnce = 15;
 
-// narrow_block_averages for such blocks straight from the rows, without the column sums. False,
-// having done nothing, where the machine lacks the vector rows it needs or there are more than
-// kNarrowRowsAtOnce rows.
-bool narrow_block_averages_from_rows(const Pixel565* const* rows, std::int32_t row_count, std::int32_t columns,
-                                     const std::int32_t* starts, const std::int32_t* ends, std::int32_t n,
+// What narrow_block_averages_from_rows works out from the blocks alone, once for all the rows of a
+// blit: for each thirty-two blocks, the columns of the rows they lie in (from `base`, two loads of
+// thirty-two), each block's first column among them, and which lanes hold a block, take a second
+// column, or fall inside the rows.
+struct NarrowBlockChunk {
+    alignas(64) std::uint16_t first[32];
+    std::uint32_t valid, second, load_low, load_high;
+    std::int32_t base;
+};
+struct NarrowBlockPlan {
+    std::vector<NarrowBlockChunk> chunks;
+    std::int32_t n = 0;
+};
+
+// The plan for such blocks (see narrow_blocks_within_64) over rows `columns` wide. False, planning
+// nothing, where the machine lacks the vector rows narrow_block_averages_from_rows needs.
+bool plan_narrow_blocks(const std::int32_t* starts, const std::int32_t* ends, std::int32_t n, std::int32_t columns,
+                        NarrowBlockPlan& plan);
+
+// narrow_block_averages for the planned blocks straight from the rows, without the column sums.
+// False, having done nothing, where there are more than kNarrowRowsAtOnce rows.
+bool narrow_block_averages_from_rows(const Pixel565* const* rows, std::int32_t row_count, const NarrowBlockPlan& plan,
                                      Pixel565* out);
 
 // block_averages for such blocks ([starts[i], ends[i]) of the column sums above).
