@@ -259,8 +259,11 @@ void reduce_path(const Canvas& cv, std::int64_t X0, std::int64_t X1, std::int64_
         rows.clear();
         for (std::int32_t r = r0; r <= r1; ++r) rows.push_back(image.pixels + static_cast<std::int64_t>(r) * w + first);
         const auto row_count = static_cast<std::int32_t>(rows.size());
-        if (narrow_from_rows && narrow_block_averages_from_rows(rows.data(), row_count, plan, averages.data())) {
-            // done straight from the rows
+        if (narrow_from_rows && level == 63 && narrow_block_averages_from_rows(rows.data(), row_count, plan, dst, true)) {
+            continue;  // drawn straight from the rows
+        }
+        if (narrow_from_rows && narrow_block_averages_from_rows(rows.data(), row_count, plan, averages.data(), false)) {
+            // averaged straight from the rows
         } else if (narrow) {
             block_column_sums(rows.data(), row_count, columns, totals_rg.data(), totals_bn.data());
             narrow_block_averages(totals_rg.data(), totals_bn.data(), starts.data(), ends.data(), n, averages.data());

@@ -397,7 +397,8 @@ const SmallCountMultipliers16 small_count_multipliers16;
 // holds at most 30 pixels, so its sums fit 16 bits and divide as store_averages16's do.
 __attribute__((target("avx512f,avx512bw"))) void narrow_from_rows_avx512(const Pixel565* const* rows,
                                                                         std::int32_t row_count,
-                                                                        const NarrowBlockPlan& plan, Pixel565* out) {
+                                                                        const NarrowBlockPlan& plan, Pixel565* out,
+                                                                        bool keyed) {
     const __m512i one = _mm512_set1_epi16(1), zero = _mm512_setzero_si512();
     const __m512i m31 = _mm512_set1_epi16(31), green_bits = _mm512_set1_epi16(0x07E0);
     const __m512i multipliers = _mm512_load_si512(small_count_multipliers16.value);
@@ -427,7 +428,13 @@ __attribute__((target("avx512f,avx512bw"))) void narrow_from_rows_avx512(const P
         const __m512i qg = _mm512_mask_mov_epi16(_mm512_mulhi_epu16(g, m), single, g);
         const __m512i qb = _mm512_mask_mov_epi16(_mm512_mulhi_epu16(bl, m), single, bl);
         const __m512i px = _mm512_ternarylogic_epi32(_mm512_slli_epi16(qr, 11), _mm512_slli_epi16(qg, 5), qb, 0xFE);
-        _mm512_mask_storeu_epi16(out + i, chunk.valid, px);
+        if (keyed) {
+            // Over what out holds, which stays where the average is 0 (the key).
+            const __m512i under = _mm512_maskz_loadu_epi16(chunk.valid, out + i);
+            _mm512_mask_storeu_epi16(out + i, chunk.valid, _mm512_mask_blend_epi16(_mm512_test_epi16_mask(px, px), under, px));
+        } else {
+            _mm512_mask_storeu_epi16(out + i, chunk.valid, px);
+        }
         i += 32;
     }
 }
@@ -467,14 +474,14 @@ bool plan_narrow_blocks(const std::int32_t* starts, const std::int32_t* ends, st
 }
 
 bool narrow_block_averages_from_rows(const Pixel565* const* rows, std::int32_t row_count, const NarrowBlockPlan& plan,
-                                     Pixel565* out) {
+                                     Pixel565* out, bool keyed) {
 #if BLOCK_AVERAGE_AVX2
     if (row_count <= kNarrowRowsAtOnce && !plan.chunks.empty()) {
-        narrow_from_rows_avx512(rows, row_count, plan, out);
+        narrow_from_rows_avx512(rows, row_count, plan, out, keyed);
         return true;
     }
 #endif
-    (void)rows, (void)row_count, (void)plan, (void)out;
+    (void)rows, (void)row_count, (void)plan, (void)out, (void)keyed;
     return false;
 }
 

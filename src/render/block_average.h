@@ -73,10 +73,11 @@ struct NarrowBlockPlan {
 bool plan_narrow_blocks(const std::int32_t* starts, const std::int32_t* ends, std::int32_t n, std::int32_t columns,
                         NarrowBlockPlan& plan);
 
-// narrow_block_averages for the planned blocks straight from the rows, without the column sums.
-// False, having done nothing, where there are more than kNarrowRowsAtOnce rows.
+// narrow_block_averages for the planned blocks straight from the rows, without the column sums;
+// `keyed` draws them over what out holds instead, as an opaque keyed copy would (out stays where an
+// average is 0). False, having done nothing, where there are more than kNarrowRowsAtOnce rows.
 bool narrow_block_averages_from_rows(const Pixel565* const* rows, std::int32_t row_count, const NarrowBlockPlan& plan,
-                                     Pixel565* out);
+                                     Pixel565* out, bool keyed);
 
 // block_averages for such blocks ([starts[i], ends[i]) of the column sums above).
 void narrow_block_averages(const std::uint32_t* sums_rg, const std::uint32_t* sums_bn, const std::int32_t* starts,
