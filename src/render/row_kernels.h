@@ -70,8 +70,8 @@ __attribute__((target("avx2"))) inline int blend_keyed_avx2(Pixel565* dst, const
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // GCC's own; clang has no such group
 #endif
 
-// The same two loops 32 pixels at a time, for machines with AVX-512. The buffer is loaded and
-// stored whole (a blend under the holes' mask): stores under a mask measured slower.
+// The same two loops 32 pixels at a time, for machines with AVX-512: the buffer is loaded and
+// stored whole, blended under the mask of the source's opaque pixels.
 __attribute__((target("avx512f,avx512bw"))) inline int copy_keyed_avx512(Pixel565* dst, const Pixel565* src, int n) {
     int i = 0;
     for (; i + 32 <= n; i += 32) {
