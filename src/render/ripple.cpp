@@ -217,10 +217,13 @@ inline void displaced_span(const Pixel565* row, Pixel565* o, const std::uint16_t
         std::uint64_t w, u;
         std::memcpy(&w, values + x, sizeof w);
         std::memcpy(&u, values + x + 4, sizeof u);
-        const Pixel565 p0 = row[x + offset[w & 2047]], p1 = row[x + 1 + offset[(w >> 16) & 2047]];
-        const Pixel565 p2 = row[x + 2 + offset[(w >> 32) & 2047]], p3 = row[x + 3 + offset[(w >> 48) & 2047]];
-        const Pixel565 p4 = row[x + 4 + offset[u & 2047]], p5 = row[x + 5 + offset[(u >> 16) & 2047]];
-        const Pixel565 p6 = row[x + 6 + offset[(u >> 32) & 2047]], p7 = row[x + 7 + offset[(u >> 48) & 2047]];
+        // Read through a pointer at x, so each pixel's address is its offset with a constant
+        // displacement, without adding x pixel by pixel.
+        const Pixel565* at = row + x;
+        const Pixel565 p0 = at[offset[w & 2047]], p1 = at[1 + offset[(w >> 16) & 2047]];
+        const Pixel565 p2 = at[2 + offset[(w >> 32) & 2047]], p3 = at[3 + offset[(w >> 48) & 2047]];
+        const Pixel565 p4 = at[4 + offset[u & 2047]], p5 = at[5 + offset[(u >> 16) & 2047]];
+        const Pixel565 p6 = at[6 + offset[(u >> 32) & 2047]], p7 = at[7 + offset[(u >> 48) & 2047]];
         o[x] = p0, o[x + 1] = p1, o[x + 2] = p2, o[x + 3] = p3, o[x + 4] = p4, o[x + 5] = p5, o[x + 6] = p6, o[x + 7] = p7;
     }
     for (; x < to; ++x) o[x] = row[x + offset[values[x] & 2047]];
