@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+#include "core/cpu_features.h"
 #include "core/screen.h"
 #include "core/tick_counters.h"
 #include "render/blitter.h"
@@ -30,15 +34,34 @@ void trail_pass(const Pixel565* previous, const Pixel565* current, Pixel565* out
 }
 
 namespace {
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen pixels a step of the stretch below, where the machine has AVX2. Returns where it stopped.
+__attribute__((target("avx2"))) std::int32_t mix_shifted_avx2(const Pixel565* row, Pixel565* out, std::int32_t a,
+                                                              std::int32_t b, std::int32_t x, std::int32_t to) {
+    const __m256i mask = _mm256_set1_epi16(0x7BEF);
+    for (; x + 16 <= to; x += 16) {
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + a));
+        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + b));
+        const __m256i sum =
+            _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi16(pa, 1), mask), _mm256_and_si256(_mm256_srli_epi16(pb, 1), mask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), sum);
+    }
+    return x;
+}
+#endif
+
 // One row of out[x] = half(row[x + a]) + half(row[x + b]), every sample held within the row (past
-// either end the end pixel repeats). The stretch where both samples fall inside runs eight pixels
-// at a time.
+// either end the end pixel repeats). The stretch where both samples fall inside runs sixteen or
+// eight pixels at a time.
 void mix_shifted_row(const Pixel565* row, Pixel565* out, std::int32_t a, std::int32_t b) {
     auto at = [row](std::int32_t x) { return row[std::clamp(x, 0, kScreenW - 1)]; };
     const std::int32_t inside_from = std::clamp(std::max(-a, -b), 0, kScreenW);
     const std::int32_t inside_to = std::clamp(std::min(kScreenW - a, kScreenW - b), inside_from, kScreenW);
     std::int32_t x = 0;
     for (; x < inside_from; ++x) out[x] = static_cast<Pixel565>(half(at(x + a)) + half(at(x + b)));
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (cpu_has_avx2()) x = mix_shifted_avx2(row, out, a, b, x, inside_to);
+#endif
 #if defined(__SSE2__)
     const __m128i mask = _mm_set1_epi16(0x7BEF);
     for (; x + 8 <= inside_to; x += 8) {
