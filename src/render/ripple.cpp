@@ -93,7 +93,7 @@ std::uint32_t bits_of(float f) {
     return u;
 }
 
-// The older of the two kept sets, now holding ripple_dx and ripple_dy and what follows from them.
+// The oldest of the kept sets, now holding ripple_dx and ripple_dy and what follows from them.
 RippleSet& keep_current_tables() {
     last_asked_set = next_ripple_set;
     RippleSet& t = ripple_sets[next_ripple_set];
