@@ -195,10 +195,13 @@ std::string drive_editor(const std::uint8_t* data, std::size_t frames, bool chec
         broken = check_harness_invariants();
         if (!broken.empty()) broken = "frame " + std::to_string(frame) + ": " + broken;
         // Undo and redo put a whole copy of the scene back, every chain anew: the check below
-        // holds for the frames that made a step or none (a redo with one step to redo looks like
-        // a new step and is passed over too).
-        const bool new_step_or_none = undo_revision() == revision_before ||
-                                      (undo_step_count() == undo_before + 1 && redo_before == 0);
+        // holds for the frames that made one new step or none. The revision grows by one for each
+        // step made, undone or redone, so a frame that also undid and redid (keys pressed while
+        // the sprite picker was open act when it closes, in the same frame) is passed over, as is
+        // a redo (it had something to redo).
+        const bool new_step_or_none =
+            undo_revision() == revision_before ||
+            (undo_revision() == revision_before + 1 && undo_step_count() == undo_before + 1 && redo_before == 0);
         if (!new_step_or_none) continue;
         // A chain's first keyframe goes only with its object, and one object at most per frame.
         std::vector<const Keyframe*> after = heads();
