@@ -18,17 +18,31 @@
 #include "render/ripple.h"
 
 
+namespace {
+// half(a) + half(b) for eight and for sixteen pixels at once: each pixel's channels halved (the
+// shift's carries across channels masked off) and added, which never carries either.
+#if defined(__SSE2__)
+inline __m128i half_sums8(__m128i a, __m128i b) {
+    const __m128i mask = _mm_set1_epi16(0x7BEF);
+    return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(a, 1), mask), _mm_and_si128(_mm_srli_epi16(b, 1), mask));
+}
+
+inline __m128i load8(const Pixel565* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i half_sums16(__m256i a, __m256i b) {
+    const __m256i mask = _mm256_set1_epi16(0x7BEF);
+    return _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi16(a, 1), mask), _mm256_and_si256(_mm256_srli_epi16(b, 1), mask));
+}
+#endif
+}  // namespace
+
 void trail_pass(const Pixel565* previous, const Pixel565* current, Pixel565* out) {
     int i = 0;
 #if defined(__SSE2__)
     // Eight pixels at a time; the compiler leaves the plain loop one pixel a step.
-    const __m128i mask = _mm_set1_epi16(0x7BEF);
-    for (; i + 8 <= kScreenPixels; i += 8) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + i));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(current + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(p, 1), mask), _mm_and_si128(_mm_srli_epi16(c, 1), mask)));
-    }
+    for (; i + 8 <= kScreenPixels; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), half_sums8(load8(previous + i), load8(current + i)));
 #endif
     for (; i < kScreenPixels; ++i) out[i] = static_cast<Pixel565>(half(previous[i]) + half(current[i]));
 }
@@ -38,13 +52,10 @@ namespace {
 // Sixteen pixels a step of the stretch below, where the machine has AVX2. Returns where it stopped.
 __attribute__((target("avx2"))) std::int32_t mix_shifted_avx2(const Pixel565* row, Pixel565* out, std::int32_t a,
                                                               std::int32_t b, std::int32_t x, std::int32_t to) {
-    const __m256i mask = _mm256_set1_epi16(0x7BEF);
     for (; x + 16 <= to; x += 16) {
         const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + a));
         const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + b));
-        const __m256i sum =
-            _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi16(pa, 1), mask), _mm256_and_si256(_mm256_srli_epi16(pb, 1), mask));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), sum);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), half_sums16(pa, pb));
     }
     return x;
 }
@@ -63,13 +74,8 @@ void mix_shifted_row(const Pixel565* row, Pixel565* out, std::int32_t a, std::in
     if (cpu_has_avx2()) x = mix_shifted_avx2(row, out, a, b, x, inside_to);
 #endif
 #if defined(__SSE2__)
-    const __m128i mask = _mm_set1_epi16(0x7BEF);
-    for (; x + 8 <= inside_to; x += 8) {
-        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + a));
-        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + b));
-        const __m128i sum = _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(pa, 1), mask), _mm_and_si128(_mm_srli_epi16(pb, 1), mask));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), sum);
-    }
+    for (; x + 8 <= inside_to; x += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), half_sums8(load8(row + x + a), load8(row + x + b)));
 #endif
     for (; x < inside_to; ++x) out[x] = static_cast<Pixel565>(half(row[x + a]) + half(row[x + b]));
     for (; x < kScreenW; ++x) out[x] = static_cast<Pixel565>(half(at(x + a)) + half(at(x + b)));

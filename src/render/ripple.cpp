@@ -124,8 +124,8 @@ bool holds_current_tables(const RippleSet& kept) {
 
 const RippleSet& pass_tables() {
     if (holds_current_tables(ripple_sets[last_asked_set])) return ripple_sets[last_asked_set];
-    for (const RippleSet& kept : ripple_sets)
-        if (holds_current_tables(kept)) return kept;
+    for (int i = 0; i < kKeptSets; ++i)
+        if (i != last_asked_set && holds_current_tables(ripple_sets[i])) return ripple_sets[i];
     return keep_current_tables();
 }
 }  // namespace
@@ -235,6 +235,17 @@ struct Spread {
     std::int32_t dx_low = 0, dx_high = 0, dy_low = 0, dy_high = 0;
 };
 
+// How far a spread moves pixels: columns either way, rows up and rows down.
+struct Reach {
+    std::int64_t across, up, down;
+    bool within_margin() const { return across <= kMargin && up <= kMargin && down <= kMargin; }
+};
+
+Reach reach_of(const Spread& r) {
+    return {std::max(-std::int64_t{r.dx_low}, std::int64_t{r.dx_high}), -std::int64_t{r.dy_low} / kScreenW,
+            std::int64_t{r.dy_high} / kScreenW};
+}
+
 // The spread of the displacements of map values 0 .. high alone.
 Spread spread_of_values(const RippleSet& t, std::int32_t high) {
     Spread r;
@@ -280,12 +291,9 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
     const std::int32_t map_top = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{oy}, 0, kScreenH));
     const std::int32_t map_bottom =
         static_cast<std::int32_t>(std::clamp<std::int64_t>(kMapH - std::int64_t{oy}, map_top, kScreenH));
-    const auto within_margin = [](const Spread& r) {
-        return std::max(-std::int64_t{r.dx_low}, std::int64_t{r.dx_high}) <= kMargin &&
-               -std::int64_t{r.dy_low} / kScreenW <= kMargin && r.dy_high / kScreenW <= kMargin;
-    };
+    const bool map_in_view = map_top < map_bottom && map_from < map_to;
     Spread spread{tables.dx_low, tables.dx_high, tables.dy_low, tables.dy_high};
-    if (tables.whole_rows && !within_margin(spread) && map_top < map_bottom && map_from < map_to) {
+    if (tables.whole_rows && !reach_of(spread).within_margin() && map_in_view) {
         // A strong ripple: the values the window holds may still move pixels within the margin.
         spread = spread_of_values(tables, window_value_bound(ox, oy, map_top, map_bottom, map_from, map_to));
     }
@@ -298,11 +306,10 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
     // Displacements within the margin read the padded picture where they may leave the picture,
     // and the picture itself elsewhere: every pixel then takes the plain loop, at the price of a
     // copy of what the pixels near the edges read.
-    const std::int64_t wide = std::max(-std::int64_t{dx_low}, std::int64_t{dx_high});
-    const std::int64_t above = -std::int64_t{dy_low} / kScreenW, below = dy_high / kScreenW;
-    if (tables.whole_rows && within_margin(spread) && map_top < map_bottom && map_from < map_to) {
-        const std::int32_t up = static_cast<std::int32_t>(above), down = static_cast<std::int32_t>(below);
-        const std::int32_t reach = static_cast<std::int32_t>(wide);
+    const Reach far = reach_of(spread);
+    if (tables.whole_rows && far.within_margin() && map_in_view) {
+        const std::int32_t up = static_cast<std::int32_t>(far.up), down = static_cast<std::int32_t>(far.down);
+        const std::int32_t reach = static_cast<std::int32_t>(far.across);
         const std::int32_t free_top = std::clamp(up, map_top, map_bottom);
         const std::int32_t free_bottom = std::clamp(kScreenH - down, free_top, map_bottom);
         // Every row the rows near the top and bottom read, whole; of the rows between, the
