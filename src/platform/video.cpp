@@ -3,6 +3,7 @@
 #include "platform/video.h"
 #include <cstring>
 #include "core/cpu_features.h"
+#include "core/sanitizer_checks.h"
 #include "core/screen.h"
 #include "host/host.h"
 #if defined(__SSE2__)
@@ -247,8 +248,12 @@ inline void write_some(const Pixel565* d, const Pixel565* s, Pixel565* top) {
 #if defined(__x86_64__) || defined(__i386__)
 // 32 pixels at a time with masked stores: a run with some changed pixels writes exactly their
 // blocks without a branch per pixel (the showcase's frames are full of such runs).
-__attribute__((target("avx512f,avx512bw,bmi2"))) void present_avx512(const Pixel565* draw, const Pixel565* shown,
-                                                                     Pixel565* fb) {
+__attribute__((target("avx512f,avx512bw,bmi2"), CHECKED_BY_RANGE)) void present_avx512(const Pixel565* draw,
+                                                                                       const Pixel565* shown,
+                                                                                       Pixel565* fb) {
+    check_range(draw, kScreenPixels * sizeof(Pixel565), false);
+    check_range(shown, kScreenPixels * sizeof(Pixel565), false);
+    check_range(fb, std::size_t(2 * kScreenH) * kFrameW * sizeof(Pixel565), true);
     // Lane k of a doubled half takes pixel k / 2 of that half.
     const __m512i low_half = _mm512_set_epi16(15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8, 8, 7, 7, 6, 6,
                                               5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);

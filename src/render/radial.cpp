@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 #include "core/cpu_features.h"
+#include "core/sanitizer_checks.h"
 #include "render/radial_plan.h"
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -291,20 +292,27 @@ __attribute__((target("avx512f,avx512bw"))) inline __mmask32 first_lanes(unsigne
 }
 
 // One sample run and each lane's pick from it (lanes past the run read nothing).
-__attribute__((target("avx512f,avx512bw"))) inline __m512i samples_of(const Pixel565* buffer, std::int32_t run,
-                                                                      unsigned span, const std::uint8_t* lanes) {
+__attribute__((target("avx512f,avx512bw"), CHECKED_BY_RANGE)) inline __m512i samples_of(const Pixel565* buffer,
+                                                                                        std::int32_t run, unsigned span,
+                                                                                        const std::uint8_t* lanes) {
+    check_range(buffer + run, std::min(span, 32u) * sizeof(Pixel565), false);
+    check_range(lanes, 32, false);
     const __m512i pixels = _mm512_maskz_loadu_epi16(first_lanes(span), buffer + run);
     const __m512i pick = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes)));
     return _mm512_permutexvar_epi16(pick, pixels);
 }
 
-__attribute__((target("avx512f,avx512bw"))) void run_chunks_avx512(Pixel565* buffer, std::int32_t from, std::int32_t to,
-                                                                   std::int32_t level) {
+__attribute__((target("avx512f,avx512bw"), CHECKED_BY_RANGE)) void run_chunks_avx512(Pixel565* buffer, std::int32_t from,
+                                                                                     std::int32_t to, std::int32_t level) {
     const __m512i own = _mm512_set1_epi16(static_cast<short>(2 * (63 - level)));
     const __m512i samples = _mm512_set1_epi16(static_cast<short>(level));
     for (std::int32_t i = from; i < to; ++i) {
         const MixChunk& c = plan.chunks[static_cast<std::size_t>(i)];
         const __mmask32 lanes = first_lanes(c.count);
+        // The masked accesses go unchecked by the sanitizer's instrumentation (see
+        // core/sanitizer_checks.h): each checks the lanes it uses here.
+        check_range(&c, sizeof c, false);
+        check_range(buffer + c.at, std::min<unsigned>(c.count, 32) * sizeof(Pixel565), true);
         const __m512i p = _mm512_maskz_loadu_epi16(lanes, buffer + c.at);
         const __m512i a = samples_of(buffer, c.inner, c.inner_span, c.inner_lane);
         const __m512i b = samples_of(buffer, c.outer, c.outer_span, c.outer_lane);
