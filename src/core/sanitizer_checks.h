@@ -1,8 +1,8 @@
 // sanitizer_checks.h -- for the few fixed-geometry vector kernels whose masked AVX-512 loads and
 // stores AddressSanitizer checks lane by lane (32 branches per access: a tenth of an editing
-// frame under the sanitizers). Such a kernel is left uninstrumented and checks every buffer it
-// touches once a call instead, which covers every byte any lane could reach. Nothing in other
-// builds.
+// frame under the sanitizers). Such a kernel is left uninstrumented and checks the ranges its
+// accesses span instead (a whole buffer once a call where the loops' bounds are fixed, or each
+// access's own lanes), which covers every byte any lane could reach. Nothing in other builds.
 #pragma once
 #include <cstddef>
 
