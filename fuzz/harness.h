@@ -38,11 +38,10 @@ std::string run_editor_input(const std::uint8_t* data, std::size_t size);
 // saved again gives the same bytes. Bit 0 set: the rest is an editing session (as for
 // run_editor_input, its first byte the scene) and the scene it leaves is saved, read back and
 // saved again, the same bytes each time, and read back it keeps its invariants. The session is cut
-// to the editor class's longest, kRoundtripSessionBytes (the scene byte and 32 frames): a frame
+// to the editor class's longest input (kEditorInputBytes: the scene byte and 32 frames): a frame
 // costs about half a millisecond under the sanitizers, and what the writer and reader meet grows
 // little with the length of the edit. Returns an empty string, or what differs. Needs
 // harness_start_engine.
-constexpr std::size_t kRoundtripSessionBytes = 1 + 32 * 3;
 std::string run_roundtrip_input(const std::uint8_t* data, std::size_t size);
 
 // Frees what a run left (the scene's chains and pictures), so that each run gives back all it

@@ -35,3 +35,6 @@ void harness_tidy_scripts_folder();
 // scene as it stands. With `check`, stops at the first broken invariant and names it.
 std::string drive_editor(const std::uint8_t* events, std::size_t frames, bool check);
 constexpr std::size_t kEventBytes = 3;
+// The longest editing input a fuzzing run makes: the scene byte and 32 frames (scripts/fuzz gives
+// the editor class this as its -max_len; the round trip cuts its sessions to it).
+constexpr std::size_t kEditorInputBytes = 1 + 32 * kEventBytes;

@@ -70,7 +70,7 @@ std::string run_roundtrip_input(const std::uint8_t* data, std::size_t size) {
     if (data[0] & 1) {
         // A scene the editor built: saved, it reads back to the same chains and keeps its
         // invariants; saved again, the same bytes.
-        const std::string editing = run_editor_input(data + 1, std::min(size - 1, kRoundtripSessionBytes));
+        const std::string editing = run_editor_input(data + 1, std::min(size - 1, kEditorInputBytes));
         if (!editing.empty()) return "editing: " + editing;
         if (clock_running) toggle_playback();
         const std::vector<std::uint8_t> chains = chain_records();
