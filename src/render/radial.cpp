@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 #include "core/cpu_features.h"
 #include "core/sanitizer_checks.h"
+#include "core/screen.h"
 #include "render/radial_plan.h"
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -291,12 +293,19 @@ __attribute__((target("avx512f,avx512bw"))) inline __mmask32 first_lanes(unsigne
     return count >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << count) - 1);
 }
 
-// One sample run and each lane's pick from it (lanes past the run read nothing).
+// Under AddressSanitizer: stops unless `count` pixels from `first` lie in the screen buffer, which
+// radial_blur_pass vouches for once a pass. Cheaper than a region check per access.
+inline void check_in_buffer(const Pixel565* buffer, std::int32_t first, unsigned count) {
+    check_within(reinterpret_cast<std::uintptr_t>(buffer) + static_cast<std::uintptr_t>(first) * sizeof(Pixel565),
+                 count * sizeof(Pixel565), buffer, buffer + kScreenPixels);
+}
+
+// One sample run and each lane's pick from it (lanes past the run read nothing). The picks lie in
+// the chunk's record, which run_chunks_avx512 checks.
 __attribute__((target("avx512f,avx512bw"), CHECKED_BY_RANGE)) inline __m512i samples_of(const Pixel565* buffer,
                                                                                         std::int32_t run, unsigned span,
                                                                                         const std::uint8_t* lanes) {
-    check_range(buffer + run, std::min(span, 32u) * sizeof(Pixel565), false);
-    check_range(lanes, 32, false);
+    check_in_buffer(buffer, run, std::min(span, 32u));
     const __m512i pixels = _mm512_maskz_loadu_epi16(first_lanes(span), buffer + run);
     const __m512i pick = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes)));
     return _mm512_permutexvar_epi16(pick, pixels);
@@ -306,13 +315,14 @@ __attribute__((target("avx512f,avx512bw"), CHECKED_BY_RANGE)) void run_chunks_av
                                                                                      std::int32_t to, std::int32_t level) {
     const __m512i own = _mm512_set1_epi16(static_cast<short>(2 * (63 - level)));
     const __m512i samples = _mm512_set1_epi16(static_cast<short>(level));
+    // The masked accesses go unchecked by the sanitizer's instrumentation (see
+    // core/sanitizer_checks.h): the chunks' records are checked here, and each chunk's lanes and
+    // sample runs against the buffer.
+    if (from < to) check_range(plan.chunks.data() + from, static_cast<std::size_t>(to - from) * sizeof(MixChunk), false);
     for (std::int32_t i = from; i < to; ++i) {
         const MixChunk& c = plan.chunks[static_cast<std::size_t>(i)];
         const __mmask32 lanes = first_lanes(c.count);
-        // The masked accesses go unchecked by the sanitizer's instrumentation (see
-        // core/sanitizer_checks.h): each checks the lanes it uses here.
-        check_range(&c, sizeof c, false);
-        check_range(buffer + c.at, std::min<unsigned>(c.count, 32) * sizeof(Pixel565), true);
+        check_in_buffer(buffer, c.at, std::min<unsigned>(c.count, 32));
         const __m512i p = _mm512_maskz_loadu_epi16(lanes, buffer + c.at);
         const __m512i a = samples_of(buffer, c.inner, c.inner_span, c.inner_lane);
         const __m512i b = samples_of(buffer, c.outer, c.outer_span, c.outer_lane);
@@ -332,6 +342,7 @@ void radial_blur_pass_portable(Pixel565* buffer, std::int32_t strength) {
 void radial_blur_pass(Pixel565* buffer, std::int32_t strength) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (radial_vector >= 2 && cpu_has_avx512()) {
+        check_range(buffer, kScreenPixels * sizeof(Pixel565), true);
         prepare_plan();
         prepare_slice(radial_level(strength));
         for (const RadialSegment& segment : plan.segments) {

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include "core/cpu_features.h"
+#include "core/sanitizer_checks.h"
 #include "core/screen.h"
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -206,12 +209,45 @@ void pad_rows(const Pixel565* source, std::int32_t from, std::int32_t to, std::i
     }
 }
 
+// The buffer a row of pixels lies in: whatever a displaced span reads must lie there too.
+struct RowBuffer {
+    const Pixel565* begin;
+    const Pixel565* end;
+};
+
+#if defined(DEMO_ADDRESS_SANITIZER)
+// What displaced_span reads and writes, checked as a whole: its map values, its output, and the
+// pixels between the lowest and highest its offsets reach, which must lie in the row's buffer.
+// (The offsets are read at value & 2047 from a table of 2048.)
+__attribute__((CHECKED_BY_BOUNDS)) void check_span(const Pixel565* row, const RowBuffer& buffer, const Pixel565* o,
+                                                   const std::uint16_t* values, const std::ptrdiff_t* offset,
+                                                   std::int32_t from, std::int32_t to) {
+    const std::size_t count = static_cast<std::size_t>(to - from);
+    check_range(values + from, count * sizeof *values, false);
+    check_range(o + from, count * sizeof *o, true);
+    std::ptrdiff_t lowest = PTRDIFF_MAX, highest = PTRDIFF_MIN;
+    for (std::int32_t x = from; x < to; ++x) {
+        const std::ptrdiff_t at = x + offset[values[x] & 2047];
+        // Not std::min and std::max: the sanitizers' own copies of them would not be inlined here.
+        lowest = at < lowest ? at : lowest;
+        highest = at > highest ? at : highest;
+    }
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(row) + static_cast<std::uintptr_t>(lowest) * sizeof *row;
+    check_within(first, static_cast<std::size_t>(highest - lowest + 1) * sizeof *row, buffer.begin, buffer.end);
+}
+#endif
+
 // Displaced pixels [from, to) of one row: entry x reads row[x + offset[value]]. Eight at a time,
 // their map values taken four to a 64-bit load: the pass is bound by its loads, and this form
 // measured about a sixth faster than one load per value.
-inline void displaced_span(const Pixel565* row, Pixel565* o, const std::uint16_t* values, const std::ptrdiff_t* offset,
-                           std::int32_t from, std::int32_t to) {
+__attribute__((CHECKED_BY_BOUNDS)) inline void displaced_span(const Pixel565* row, [[maybe_unused]] const RowBuffer& buffer,
+                                                              Pixel565* o, const std::uint16_t* values,
+                                                              const std::ptrdiff_t* offset, std::int32_t from,
+                                                              std::int32_t to) {
     static_assert(std::endian::native == std::endian::little, "the first value sits in the low bits");
+#if defined(DEMO_ADDRESS_SANITIZER)
+    if (from < to) check_span(row, buffer, o, values, offset, from, to);
+#endif
     std::int32_t x = from;
     for (; x + 8 <= to; x += 8) {
         std::uint64_t w, u;
@@ -283,6 +319,9 @@ std::int32_t window_value_bound(std::int32_t ox, std::int32_t oy, std::int32_t t
 void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy) {
     const RippleSet& tables = pass_tables();
     const std::ptrdiff_t* offset = tables.offset;
+    const RowBuffer picture{source, source + kScreenPixels};
+    const RowBuffer padded{padded_picture, padded_picture + std::size(padded_picture)};
+    check_range(source, kScreenPixels * sizeof *source, false);
     // Inside the map: columns [map_from, map_to).
     const std::int32_t map_from = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{ox}, 0, kScreenW));
     const std::int32_t map_to =
@@ -328,11 +367,11 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
             const std::uint16_t* values = ripple_map + (std::int64_t{oy} + y) * kMapW + ox;
             std::memcpy(o, s, map_from * sizeof(Pixel565));
             if (y >= free_top && y < free_bottom) {
-                displaced_span(padded_row(y), o, values, tables.padded_offset, map_from, free_from);
-                displaced_span(s, o, values, offset, free_from, free_to);
-                displaced_span(padded_row(y), o, values, tables.padded_offset, free_to, map_to);
+                displaced_span(padded_row(y), padded, o, values, tables.padded_offset, map_from, free_from);
+                displaced_span(s, picture, o, values, offset, free_from, free_to);
+                displaced_span(padded_row(y), padded, o, values, tables.padded_offset, free_to, map_to);
             } else {
-                displaced_span(padded_row(y), o, values, tables.padded_offset, map_from, map_to);
+                displaced_span(padded_row(y), padded, o, values, tables.padded_offset, map_from, map_to);
             }
             std::memcpy(o + map_to, s + map_to, (kScreenW - map_to) * sizeof(Pixel565));
         }
@@ -361,7 +400,7 @@ void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::in
                 o[x] = source[r + x + ripple_dx[v]];
             }
         } else {
-            displaced_span(s, o, values, offset, x, free_to);
+            displaced_span(s, picture, o, values, offset, x, free_to);
         }
         held_span(source, o, values, base, free_to, map_to);
         std::memcpy(o + map_to, s + map_to, (kScreenW - map_to) * sizeof(Pixel565));
