@@ -122,18 +122,31 @@ bool same_scene(const std::vector<std::uint8_t>& a, const std::vector<std::uint8
            same(block_offset::current_time + 4, block_offset::object_states) && same(block_offset::reserved, a.size());
 }
 
+// The scene images an input compares, kept from input to input: a fresh image is some 185 KB
+// of new memory, which the sanitizers' allocator maps anew every time.
+struct Images {
+    std::vector<std::uint8_t> start, end, now;
+};
+Images images;
+
+const std::vector<std::uint8_t>& scene_now() {
+    store_scene_image(&images.now);
+    return images.now;
+}
+
 // Undoing every step gives back the starting scene, and redoing them all the scene the input
 // left, whole each time.
 std::string check_undo_redo(const std::vector<std::uint8_t>& start) {
     if (drag_mode != 0 || presentation_mode) return {};
-    const std::vector<std::uint8_t> end = scene_image();
+    std::vector<std::uint8_t>& end = images.end;
+    store_scene_image(&end);
     const std::size_t steps = undo_step_count();
     for (std::size_t i = 0; i < steps; ++i) {
         if (!undo_step()) return "undo " + std::to_string(i + 1) + " of " + std::to_string(steps) + " refused";
     }
     std::string broken = check_harness_invariants();
     if (!broken.empty()) return "after undoing " + std::to_string(steps) + " steps: " + broken;
-    if (!same_scene(scene_image(), start)) {
+    if (!same_scene(scene_now(), start)) {
         return "undoing " + std::to_string(steps) + " steps does not give back the starting scene";
     }
     for (std::size_t i = 0; i < steps; ++i) {
@@ -141,7 +154,7 @@ std::string check_undo_redo(const std::vector<std::uint8_t>& start) {
     }
     broken = check_harness_invariants();
     if (!broken.empty()) return "after redoing " + std::to_string(steps) + " steps: " + broken;
-    if (!same_scene(scene_image(), end)) {
+    if (!same_scene(scene_now(), end)) {
         return "redoing " + std::to_string(steps) + " steps does not give back the scene they left";
     }
     return {};
@@ -167,9 +180,9 @@ std::string run_editor_input(const std::uint8_t* data, std::size_t size) {
     }
     // The history starts from the scene as the main loop finds it (demo keeps none).
     undo_start();
-    const std::vector<std::uint8_t> start = scene_image();
+    store_scene_image(&images.start);
     std::string broken = drive_editor(size > 0 ? data + 1 : data, size > 0 ? (size - 1) / kEventBytes : 0, true);
-    if (broken.empty()) broken = check_undo_redo(start);
+    if (broken.empty()) broken = check_undo_redo(images.start);
     presentation_mode = 0;
     return broken;
 }

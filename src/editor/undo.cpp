@@ -48,6 +48,7 @@ struct UndoState {
     std::string note;
     std::int32_t note_until = 0;          // tick_clock value at which the note goes
     Bytes scratch;                        // serialisation buffer, reused
+    std::unique_ptr<SceneBlock> restored;  // a restored copy's block, read into this, reused
 };
 UndoState state;
 
@@ -140,7 +141,8 @@ void drop_copy(SceneCopy& copy) {
 // so a sprite added again by redo shows at once.
 void restore(const SceneCopy& copy, std::int32_t cursor) {
     editor_end_drag();
-    auto* block = new SceneBlock;
+    if (!state.restored) state.restored = std::make_unique<SceneBlock>();
+    SceneBlock* block = state.restored.get();
     load_scene_block(copy.block->data(), block);
     for (Keyframe*& head : scene.object_heads) {
         free_chain(head);
@@ -165,7 +167,6 @@ void restore(const SceneCopy& copy, std::int32_t cursor) {
         else scene.object_states[i] = Keyframe{};
     }
     std::memcpy(scene.reserved, block->reserved, sizeof scene.reserved);
-    delete block;
     for (std::size_t i = 0; i < copy.chains.size(); ++i) {
         const Bytes& records = *copy.chains[i];
         Keyframe* tail = nullptr;

@@ -46,11 +46,18 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }  // namespace
 
 std::vector<std::uint8_t> scene_image() {
+    std::vector<std::uint8_t> bytes;
+    store_scene_image(&bytes);
+    return bytes;
+}
+
+void store_scene_image(std::vector<std::uint8_t>* image) {
     std::size_t records = 0;
     for (std::int32_t i = 0; i < scene.object_count; ++i) {
         for (const Keyframe* k = scene.object_heads[i]; k; k = k->next) ++records;
     }
-    std::vector<std::uint8_t> bytes(kSceneBlockBytes + records * kKeyframeBytes);
+    std::vector<std::uint8_t>& bytes = *image;
+    bytes.resize(kSceneBlockBytes + records * kKeyframeBytes);
     store_scene_block(scene, bytes.data());
     std::uint8_t* out = bytes.data() + kSceneBlockBytes;
     for (std::int32_t i = 0; i < scene.object_count; ++i) {
@@ -59,7 +66,6 @@ std::vector<std::uint8_t> scene_image() {
             out += kKeyframeBytes;
         }
     }
-    return bytes;
 }
 
 namespace {

@@ -20,6 +20,8 @@ bool save_script();
 
 // The scene's stored form in memory: the block's image and every chain's records.
 std::vector<std::uint8_t> scene_image();
+// The same into a buffer the caller keeps: no new memory once it is big enough.
+void store_scene_image(std::vector<std::uint8_t>* bytes);
 // Writes `bytes` to `path` through a temporary file beside it, flushed and then renamed over it,
 // creating DATA/SCRIPTS when needed. False when it did not land: the old file is untouched and
 // the temporary removed. Safe to call from a second thread.

@@ -99,6 +99,20 @@ TEST_F(Script, ChainsFollowTheBlockInObjectOrder) {
     EXPECT_EQ(scene.object_heads[1]->x, 222);
 }
 
+// An image stored into a buffer already holding other bytes, longer or shorter, equals a fresh
+// one: every byte is written.
+TEST_F(Script, AnImageStoredOverOldBytesEqualsAFreshOne) {
+    object_with({1000, 1100, 1200});
+    object_with({900});
+    scene.object_heads[1]->x = -5;
+    const std::vector<std::uint8_t> fresh = scene_image();
+    for (const std::size_t old_size : {std::size_t{0}, fresh.size() - 69, fresh.size(), fresh.size() + 3 * 69}) {
+        std::vector<std::uint8_t> kept(old_size, 0xA5);
+        store_scene_image(&kept);
+        EXPECT_TRUE(kept == fresh) << old_size;
+    }
+}
+
 TEST_F(Script, EveryFieldSurvivesASaveAndALoad) {
     object_with({1000, 1100});
     object_with({1000, 1050, 1060});
