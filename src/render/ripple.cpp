@@ -83,6 +83,7 @@ struct RippleSet {
     std::ptrdiff_t offset[2048];         // pointer-sized: no widening in the inner loop
     std::ptrdiff_t padded_offset[2048];  // the same in the padded picture's rows
     std::int32_t dx_low = 0, dx_high = 0, dy_low = 0, dy_high = 0;
+    std::ptrdiff_t offset_low = 0, offset_high = 0, padded_low = 0, padded_high = 0;  // of the two tables
     bool whole_rows = true;  // the tables move by whole rows (they always do as built)
 };
 constexpr int kKeptSets = 4;
@@ -115,6 +116,10 @@ RippleSet& keep_current_tables() {
         t.dy_low = std::min(t.dy_low, ripple_dy[v]);
         t.dy_high = std::max(t.dy_high, ripple_dy[v]);
     }
+    const auto [offset_low, offset_high] = std::minmax_element(t.offset, t.offset + 2048);
+    const auto [padded_low, padded_high] = std::minmax_element(t.padded_offset, t.padded_offset + 2048);
+    t.offset_low = *offset_low, t.offset_high = *offset_high;
+    t.padded_low = *padded_low, t.padded_high = *padded_high;
     t.filled = true;
     t.built = false;
     return t;
@@ -209,22 +214,34 @@ void pad_rows(const Pixel565* source, std::int32_t from, std::int32_t to, std::i
     }
 }
 
-// The buffer a row of pixels lies in: whatever a displaced span reads must lie there too.
-struct RowBuffer {
+// What displaced spans read from: the buffer their rows lie in (whatever a span reads must lie
+// there too) and the least and greatest offset of the table they read with.
+struct SpanSource {
     const Pixel565* begin;
     const Pixel565* end;
+    std::ptrdiff_t lowest, highest;
 };
 
 #if defined(DEMO_ADDRESS_SANITIZER)
+// Whether pixels [lowest, highest] of `row` lie in the source's buffer.
+bool in_buffer(const Pixel565* row, const SpanSource& source, std::ptrdiff_t lowest, std::ptrdiff_t highest) {
+    const auto first = reinterpret_cast<std::uintptr_t>(row) + static_cast<std::uintptr_t>(lowest) * sizeof *row;
+    const auto end = reinterpret_cast<std::uintptr_t>(row) + static_cast<std::uintptr_t>(highest + 1) * sizeof *row;
+    return first >= reinterpret_cast<std::uintptr_t>(source.begin) && first < end &&
+           end <= reinterpret_cast<std::uintptr_t>(source.end);
+}
+
 // What displaced_span reads and writes, checked as a whole: its map values, its output, and the
-// pixels between the lowest and highest its offsets reach, which must lie in the row's buffer.
+// pixels its offsets reach, which must lie in the row's buffer. The table's own least and greatest
+// offsets settle most spans at once; the others take the least and greatest their values reach.
 // (The offsets are read at value & 2047 from a table of 2048.)
-__attribute__((CHECKED_BY_BOUNDS)) void check_span(const Pixel565* row, const RowBuffer& buffer, const Pixel565* o,
+__attribute__((CHECKED_BY_BOUNDS)) void check_span(const Pixel565* row, const SpanSource& source, const Pixel565* o,
                                                    const std::uint16_t* values, const std::ptrdiff_t* offset,
                                                    std::int32_t from, std::int32_t to) {
     const std::size_t count = static_cast<std::size_t>(to - from);
     check_range(values + from, count * sizeof *values, false);
     check_range(o + from, count * sizeof *o, true);
+    if (in_buffer(row, source, from + source.lowest, to - 1 + source.highest)) return;
     std::ptrdiff_t lowest = PTRDIFF_MAX, highest = PTRDIFF_MIN;
     for (std::int32_t x = from; x < to; ++x) {
         const std::ptrdiff_t at = x + offset[values[x] & 2047];
@@ -233,20 +250,20 @@ __attribute__((CHECKED_BY_BOUNDS)) void check_span(const Pixel565* row, const Ro
         highest = at > highest ? at : highest;
     }
     const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(row) + static_cast<std::uintptr_t>(lowest) * sizeof *row;
-    check_within(first, static_cast<std::size_t>(highest - lowest + 1) * sizeof *row, buffer.begin, buffer.end);
+    check_within(first, static_cast<std::size_t>(highest - lowest + 1) * sizeof *row, source.begin, source.end);
 }
 #endif
 
 // Displaced pixels [from, to) of one row: entry x reads row[x + offset[value]]. Eight at a time,
 // their map values taken four to a 64-bit load: the pass is bound by its loads, and this form
 // measured about a sixth faster than one load per value.
-__attribute__((CHECKED_BY_BOUNDS)) inline void displaced_span(const Pixel565* row, [[maybe_unused]] const RowBuffer& buffer,
+__attribute__((CHECKED_BY_BOUNDS)) inline void displaced_span(const Pixel565* row, [[maybe_unused]] const SpanSource& source,
                                                               Pixel565* o, const std::uint16_t* values,
                                                               const std::ptrdiff_t* offset, std::int32_t from,
                                                               std::int32_t to) {
     static_assert(std::endian::native == std::endian::little, "the first value sits in the low bits");
 #if defined(DEMO_ADDRESS_SANITIZER)
-    if (from < to) check_span(row, buffer, o, values, offset, from, to);
+    if (from < to) check_span(row, source, o, values, offset, from, to);
 #endif
     std::int32_t x = from;
     for (; x + 8 <= to; x += 8) {
@@ -297,8 +314,15 @@ Spread spread_of_values(const RippleSet& t, std::int32_t high) {
 // A bound on the values (as the pass reads them) in the map's rows [top, bottom) and columns
 // [from, to) of the window at (ox, oy): every bit any of them has, so no value exceeds it. Four
 // values to a load; the bound is loose by less than a factor of two, which costs only margin.
-std::int32_t window_value_bound(std::int32_t ox, std::int32_t oy, std::int32_t top, std::int32_t bottom,
-                                std::int32_t from, std::int32_t to) {
+// Under AddressSanitizer the stretch of the map from the first value to the last is checked once.
+__attribute__((CHECKED_BY_BOUNDS)) std::int32_t window_value_bound(std::int32_t ox, std::int32_t oy, std::int32_t top,
+                                                                   std::int32_t bottom, std::int32_t from,
+                                                                   std::int32_t to) {
+    if (top < bottom && from < to) {
+        const std::uint16_t* first = ripple_map + (std::int64_t{oy} + top) * kMapW + ox + from;
+        const std::uint16_t* last = ripple_map + (std::int64_t{oy} + bottom - 1) * kMapW + ox + to - 1;
+        check_range(first, static_cast<std::size_t>(last - first + 1) * sizeof *first, false);
+    }
     std::uint64_t bits = 0;
     for (std::int32_t y = top; y < bottom; ++y) {
         const std::uint16_t* values = ripple_map + (std::int64_t{oy} + y) * kMapW + ox;
@@ -319,8 +343,9 @@ std::int32_t window_value_bound(std::int32_t ox, std::int32_t oy, std::int32_t t
 void ripple_pass(const Pixel565* source, Pixel565* out, std::int32_t ox, std::int32_t oy) {
     const RippleSet& tables = pass_tables();
     const std::ptrdiff_t* offset = tables.offset;
-    const RowBuffer picture{source, source + kScreenPixels};
-    const RowBuffer padded{padded_picture, padded_picture + std::size(padded_picture)};
+    const SpanSource picture{source, source + kScreenPixels, tables.offset_low, tables.offset_high};
+    const SpanSource padded{padded_picture, padded_picture + std::size(padded_picture), tables.padded_low,
+                            tables.padded_high};
     check_range(source, kScreenPixels * sizeof *source, false);
     // Inside the map: columns [map_from, map_to).
     const std::int32_t map_from = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{ox}, 0, kScreenW));
