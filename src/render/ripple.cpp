@@ -188,8 +188,8 @@ Pixel565 padded_picture[kPaddedW * (kScreenH + 2 * kMargin)];
 Pixel565* padded_row(std::int32_t y) { return padded_picture + (y + kMargin) * kPaddedW + kMargin; }
 
 // `count` (a multiple of 8) copies of pixel p from `to` on, sixteen bytes a step: a loop the
-// compiler leaves alone would store one pixel at a time.
-inline void repeat_pixel(Pixel565* to, std::int32_t count, Pixel565 p) {
+// compiler leaves alone would store one pixel at a time. (Checked by pad_rows.)
+__attribute__((CHECKED_BY_BOUNDS)) inline void repeat_pixel(Pixel565* to, std::int32_t count, Pixel565 p) {
     const std::uint64_t four = std::uint64_t{p} * 0x0001000100010001u;
     for (std::int32_t i = 0; i < count; i += 8) {
         std::memcpy(to + i, &four, sizeof four);
@@ -198,15 +198,20 @@ inline void repeat_pixel(Pixel565* to, std::int32_t count, Pixel565 p) {
 }
 
 // Rows [from, to) of the padded picture with at least `reach` pixels of margin either side, but
-// of the picture's own columns only [0, left_end) and [right_begin, kScreenW).
-void pad_rows(const Pixel565* source, std::int32_t from, std::int32_t to, std::int32_t reach,
-              std::int32_t left_end = kScreenW, std::int32_t right_begin = kScreenW) {
+// of the picture's own columns only [0, left_end) and [right_begin, kScreenW). Under
+// AddressSanitizer each padded row is checked whole against the padded picture; the picture's
+// rows are whole rows of the source, which ripple_pass checks once.
+__attribute__((CHECKED_BY_BOUNDS)) void pad_rows(const Pixel565* source, std::int32_t from, std::int32_t to,
+                                                 std::int32_t reach, std::int32_t left_end = kScreenW,
+                                                 std::int32_t right_begin = kScreenW) {
     static_assert(kMargin % 8 == 0);
     const std::int32_t margin = (reach + 7) & ~7;
     if (left_end >= right_begin) left_end = right_begin = kScreenW;
     for (std::int32_t y = from; y < to; ++y) {
         const Pixel565* s = source + std::clamp(y, 0, kScreenH - 1) * kScreenW;
         Pixel565* p = padded_row(y);
+        check_within(reinterpret_cast<std::uintptr_t>(p - margin), std::size_t(kScreenW + 2 * margin) * sizeof *p,
+                     padded_picture, padded_picture + std::size(padded_picture));
         repeat_pixel(p - margin, margin, s[0]);
         std::memcpy(p, s, left_end * sizeof(Pixel565));
         std::memcpy(p + right_begin, s + right_begin, (kScreenW - right_begin) * sizeof(Pixel565));
