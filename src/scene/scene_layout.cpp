@@ -3,10 +3,14 @@
 #include "scene/scene_layout.h"
 #include <bit>
 #include <cstring>
+#include "core/sanitizer_checks.h"
 
+// The writers store the fields at fixed offsets inside a record or the block: under
+// AddressSanitizer they go unchecked field by field, after one check of the whole record or block
+// and of what it is stored from (a scene's worth of checked stores was a tenth of an editing run).
 namespace {
 // Little-endian whatever the machine: one four-byte copy where the machine is little-endian itself.
-void put32(std::uint8_t* out, std::uint32_t v) {
+__attribute__((CHECKED_BY_RANGE)) void put32(std::uint8_t* out, std::uint32_t v) {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(out, &v, sizeof v);
     } else {
@@ -16,7 +20,7 @@ void put32(std::uint8_t* out, std::uint32_t v) {
         out[3] = std::uint8_t(v >> 24);
     }
 }
-void put_i32(std::uint8_t* out, std::int32_t v) { put32(out, std::uint32_t(v)); }
+__attribute__((CHECKED_BY_RANGE)) void put_i32(std::uint8_t* out, std::int32_t v) { put32(out, std::uint32_t(v)); }
 
 std::uint32_t get32(const std::uint8_t* in) {
     if constexpr (std::endian::native == std::endian::little) {
@@ -31,7 +35,8 @@ std::uint32_t get32(const std::uint8_t* in) {
 std::int32_t get_i32(const std::uint8_t* in) { return std::int32_t(get32(in)); }
 }  // namespace
 
-void store_keyframe(const Keyframe& k, std::uint8_t* out, std::uint32_t next_slot) {
+namespace {
+__attribute__((CHECKED_BY_RANGE)) void put_keyframe(const Keyframe& k, std::uint8_t* out, std::uint32_t next_slot) {
     namespace o = keyframe_offset;
     put_i32(out + o::x, k.x);
     put_i32(out + o::y, k.y);
@@ -51,6 +56,13 @@ void store_keyframe(const Keyframe& k, std::uint8_t* out, std::uint32_t next_slo
     put_i32(out + o::pan_y, k.pan_y);
     put_i32(out + o::zoom, k.zoom);
     put_i32(out + o::effect_b, k.effect_b);
+}
+}  // namespace
+
+__attribute__((CHECKED_BY_RANGE)) void store_keyframe(const Keyframe& k, std::uint8_t* out, std::uint32_t next_slot) {
+    check_range(&k, sizeof k, false);
+    check_range(out, kKeyframeBytes, true);
+    put_keyframe(k, out, next_slot);
 }
 
 void load_keyframe(const std::uint8_t* in, Keyframe* k, std::uint32_t* next_slot) {
@@ -76,7 +88,9 @@ void load_keyframe(const std::uint8_t* in, Keyframe* k, std::uint32_t* next_slot
     k->effect_b = get_i32(in + o::effect_b);
 }
 
-void store_scene_block(const SceneBlock& block, std::uint8_t* out) {
+__attribute__((CHECKED_BY_RANGE)) void store_scene_block(const SceneBlock& block, std::uint8_t* out) {
+    check_range(&block, sizeof block, false);
+    check_range(out, kSceneBlockBytes, true);
     namespace o = block_offset;
     put_i32(out + o::start_time, block.start_time);
     put_i32(out + o::end_time, block.end_time);
@@ -99,7 +113,7 @@ void store_scene_block(const SceneBlock& block, std::uint8_t* out) {
         put32(out + o::object_heads + std::size_t(i) * 4, block.object_heads[i] ? 1u : 0u);
     }
     for (int i = 0; i < kMaxObjects; ++i) {
-        store_keyframe(block.object_states[i], out + o::object_states + std::size_t(i) * kKeyframeBytes, 0);
+        put_keyframe(block.object_states[i], out + o::object_states + std::size_t(i) * kKeyframeBytes, 0);
     }
     std::memcpy(out + o::reserved, block.reserved, sizeof block.reserved);
 }
