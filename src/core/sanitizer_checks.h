@@ -33,11 +33,17 @@ inline void check_range(const void* p, std::size_t bytes, bool is_write) {
                             is_write ? 1 : 0, bytes);
     }
 }
-// Stops with AddressSanitizer's report unless the bytes [first, first + bytes) lie in [begin, end).
-// The address comes as a number: a wrong one must be caught, not formed as a pointer.
-inline void check_within(std::uintptr_t first, std::size_t bytes, const void* begin, const void* end) {
+// Whether the bytes [first, first + bytes) lie in [begin, end). The address comes as a number: a
+// wrong one must be caught, not formed as a pointer.
+inline bool lies_within(std::uintptr_t first, std::size_t bytes, const void* begin, const void* end) {
     const auto low = reinterpret_cast<std::uintptr_t>(begin), high = reinterpret_cast<std::uintptr_t>(end);
-    if (first < low || first > high || bytes > high - first) {
+    return first >= low && first <= high && bytes <= high - first;
+}
+
+// Stops with AddressSanitizer's report unless the bytes [first, first + bytes) lie in [begin, end).
+inline void check_within(std::uintptr_t first, std::size_t bytes, const void* begin, const void* end) {
+    if (!lies_within(first, bytes, begin, end)) {
+        const auto low = reinterpret_cast<std::uintptr_t>(begin), high = reinterpret_cast<std::uintptr_t>(end);
         const std::uintptr_t bad = first < low || first > high ? first : high;
         __asan_report_error(__builtin_return_address(0), __builtin_frame_address(0), __builtin_frame_address(0),
                             reinterpret_cast<void*>(bad), 0, bytes);

@@ -228,14 +228,6 @@ struct SpanSource {
 };
 
 #if defined(DEMO_ADDRESS_SANITIZER)
-// Whether pixels [lowest, highest] of `row` lie in the source's buffer.
-bool in_buffer(const Pixel565* row, const SpanSource& source, std::ptrdiff_t lowest, std::ptrdiff_t highest) {
-    const auto first = reinterpret_cast<std::uintptr_t>(row) + static_cast<std::uintptr_t>(lowest) * sizeof *row;
-    const auto end = reinterpret_cast<std::uintptr_t>(row) + static_cast<std::uintptr_t>(highest + 1) * sizeof *row;
-    return first >= reinterpret_cast<std::uintptr_t>(source.begin) && first < end &&
-           end <= reinterpret_cast<std::uintptr_t>(source.end);
-}
-
 // What displaced_span reads and writes, checked as a whole: its map values, its output, and the
 // pixels its offsets reach, which must lie in the row's buffer. The table's own least and greatest
 // offsets settle most spans at once; the others take the least and greatest their values reach.
@@ -246,16 +238,23 @@ __attribute__((CHECKED_BY_BOUNDS)) void check_span(const Pixel565* row, const Sp
     const std::size_t count = static_cast<std::size_t>(to - from);
     check_range(values + from, count * sizeof *values, false);
     check_range(o + from, count * sizeof *o, true);
-    if (in_buffer(row, source, from + source.lowest, to - 1 + source.highest)) return;
-    std::ptrdiff_t lowest = PTRDIFF_MAX, highest = PTRDIFF_MIN;
-    for (std::int32_t x = from; x < to; ++x) {
-        const std::ptrdiff_t at = x + offset[values[x] & 2047];
-        // Not std::min and std::max: the sanitizers' own copies of them would not be inlined here.
-        lowest = at < lowest ? at : lowest;
-        highest = at > highest ? at : highest;
+    const auto address = [row](std::ptrdiff_t pixel) {
+        return reinterpret_cast<std::uintptr_t>(row) + static_cast<std::uintptr_t>(pixel) * sizeof *row;
+    };
+    const auto bytes = [](std::ptrdiff_t lowest, std::ptrdiff_t highest) {
+        return static_cast<std::size_t>(highest - lowest + 1) * sizeof(Pixel565);
+    };
+    std::ptrdiff_t lowest = from + source.lowest, highest = to - 1 + source.highest;
+    if (!lies_within(address(lowest), bytes(lowest, highest), source.begin, source.end)) {
+        lowest = PTRDIFF_MAX, highest = PTRDIFF_MIN;
+        for (std::int32_t x = from; x < to; ++x) {
+            const std::ptrdiff_t at = x + offset[values[x] & 2047];
+            // Not std::min and std::max: the sanitizers' own copies of them would not be inlined here.
+            lowest = at < lowest ? at : lowest;
+            highest = at > highest ? at : highest;
+        }
     }
-    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(row) + static_cast<std::uintptr_t>(lowest) * sizeof *row;
-    check_within(first, static_cast<std::size_t>(highest - lowest + 1) * sizeof *row, source.begin, source.end);
+    check_within(address(lowest), bytes(lowest, highest), source.begin, source.end);
 }
 #endif
 
