@@ -1,9 +1,9 @@
 // sanitizer_checks.h -- for the few hot kernels whose per-access checks cost more than the work:
-// - fixed-geometry vector kernels whose masked AVX-512 loads and stores AddressSanitizer checks
-//   lane by lane (32 branches per access: a tenth of an editing frame under the sanitizers). Such
-//   a kernel (CHECKED_BY_RANGE) checks the ranges its accesses span instead (a whole buffer once a
-//   call where the loops' bounds are fixed, or each access's own lanes), which covers every byte
-//   any lane could reach;
+// - code of fixed geometry: vector kernels whose masked AVX-512 loads and stores AddressSanitizer
+//   checks lane by lane (32 branches per access: a tenth of an editing frame under the
+//   sanitizers), and the scene's writers, which store every field at a fixed offset. Such code
+//   (CHECKED_BY_RANGE) checks the ranges its accesses span instead (a whole buffer or record once
+//   a call, or each access's own lanes), which covers every byte any access could reach;
 // - loops that read where a table of offsets sends them (the ripple's pixels), where the checks
 //   of both sanitizers on each address were four fifths of the loop. Such a loop
 //   (CHECKED_BY_BOUNDS) works out the lowest and highest address it reads and checks that they
