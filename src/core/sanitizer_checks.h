@@ -21,6 +21,13 @@
 #endif
 #endif
 
+// The address of element `index` of `base` (which may lie outside its buffer), as a number: what
+// check_within takes, so that a wrong address is caught rather than formed as a pointer.
+template <class T>
+std::uintptr_t element_address(const T* base, std::ptrdiff_t index) {
+    return reinterpret_cast<std::uintptr_t>(base) + static_cast<std::uintptr_t>(index) * sizeof(T);
+}
+
 #if defined(DEMO_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #define CHECKED_BY_RANGE no_sanitize("address")
@@ -33,8 +40,7 @@ inline void check_range(const void* p, std::size_t bytes, bool is_write) {
                             is_write ? 1 : 0, bytes);
     }
 }
-// Whether the bytes [first, first + bytes) lie in [begin, end). The address comes as a number: a
-// wrong one must be caught, not formed as a pointer.
+// Whether the bytes [first, first + bytes) lie in [begin, end).
 inline bool lies_within(std::uintptr_t first, std::size_t bytes, const void* begin, const void* end) {
     const auto low = reinterpret_cast<std::uintptr_t>(begin), high = reinterpret_cast<std::uintptr_t>(end);
     return first >= low && first <= high && bytes <= high - first;

@@ -296,8 +296,7 @@ __attribute__((target("avx512f,avx512bw"))) inline __mmask32 first_lanes(unsigne
 // Under AddressSanitizer: stops unless `count` pixels from `first` lie in the screen buffer, which
 // radial_blur_pass vouches for once a pass. Cheaper than a region check per access.
 inline void check_in_buffer(const Pixel565* buffer, std::int32_t first, unsigned count) {
-    check_within(reinterpret_cast<std::uintptr_t>(buffer) + static_cast<std::uintptr_t>(first) * sizeof(Pixel565),
-                 count * sizeof(Pixel565), buffer, buffer + kScreenPixels);
+    check_within(element_address(buffer, first), count * sizeof(Pixel565), buffer, buffer + kScreenPixels);
 }
 
 // One sample run and each lane's pick from it (lanes past the run read nothing). The picks lie in

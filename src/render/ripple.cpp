@@ -210,7 +210,7 @@ __attribute__((CHECKED_BY_BOUNDS)) void pad_rows(const Pixel565* source, std::in
     for (std::int32_t y = from; y < to; ++y) {
         const Pixel565* s = source + std::clamp(y, 0, kScreenH - 1) * kScreenW;
         Pixel565* p = padded_row(y);
-        check_within(reinterpret_cast<std::uintptr_t>(p - margin), std::size_t(kScreenW + 2 * margin) * sizeof *p,
+        check_within(element_address(p, -margin), std::size_t(kScreenW + 2 * margin) * sizeof *p,
                      padded_picture, padded_picture + std::size(padded_picture));
         repeat_pixel(p - margin, margin, s[0]);
         std::memcpy(p, s, left_end * sizeof(Pixel565));
@@ -238,14 +238,11 @@ __attribute__((CHECKED_BY_BOUNDS)) void check_span(const Pixel565* row, const Sp
     const std::size_t count = static_cast<std::size_t>(to - from);
     check_range(values + from, count * sizeof *values, false);
     check_range(o + from, count * sizeof *o, true);
-    const auto address = [row](std::ptrdiff_t pixel) {
-        return reinterpret_cast<std::uintptr_t>(row) + static_cast<std::uintptr_t>(pixel) * sizeof *row;
-    };
     const auto bytes = [](std::ptrdiff_t lowest, std::ptrdiff_t highest) {
         return static_cast<std::size_t>(highest - lowest + 1) * sizeof(Pixel565);
     };
     std::ptrdiff_t lowest = from + source.lowest, highest = to - 1 + source.highest;
-    if (!lies_within(address(lowest), bytes(lowest, highest), source.begin, source.end)) {
+    if (!lies_within(element_address(row, lowest), bytes(lowest, highest), source.begin, source.end)) {
         lowest = PTRDIFF_MAX, highest = PTRDIFF_MIN;
         for (std::int32_t x = from; x < to; ++x) {
             const std::ptrdiff_t at = x + offset[values[x] & 2047];
@@ -254,7 +251,7 @@ __attribute__((CHECKED_BY_BOUNDS)) void check_span(const Pixel565* row, const Sp
             highest = at > highest ? at : highest;
         }
     }
-    check_within(address(lowest), bytes(lowest, highest), source.begin, source.end);
+    check_within(element_address(row, lowest), bytes(lowest, highest), source.begin, source.end);
 }
 #endif
 

@@ -8,17 +8,15 @@
 
 namespace {
 #if defined(DEMO_ADDRESS_SANITIZER)
-std::uintptr_t address(const void* p, std::ptrdiff_t bytes) { return reinterpret_cast<std::uintptr_t>(p) + bytes; }
-
 TEST(SanitizerChecks, RangesWithinTheirBufferPass) {
     const auto buffer = std::make_unique<std::uint8_t[]>(100);
     check_range(buffer.get(), 100, false);
     check_range(buffer.get() + 99, 1, true);
     const std::uint8_t* begin = buffer.get();
     const std::uint8_t* end = begin + 100;
-    check_within(address(begin, 0), 100, begin, end);
-    check_within(address(begin, 60), 40, begin, end);
-    check_within(address(begin, 100), 0, begin, end);
+    check_within(element_address(begin, 0), 100, begin, end);
+    check_within(element_address(begin, 60), 40, begin, end);
+    check_within(element_address(begin, 100), 0, begin, end);
 }
 
 TEST(SanitizerChecksDeathTest, RangesLeavingTheirBufferStop) {
@@ -34,10 +32,10 @@ TEST(SanitizerChecksDeathTest, RangesLeavingTheirBufferStop) {
     };
     for (const Case c : {Case{64, 1}, Case{63, 2}, Case{-1, 1}, Case{-2, 10}, Case{0, 65}, Case{PTRDIFF_MAX / 2, 1}}) {
         SCOPED_TRACE(testing::Message() << c.first << " + " << c.bytes);
-        EXPECT_DEATH(check_within(address(begin, c.first), std::size_t(c.bytes), begin, end), "AddressSanitizer");
+        EXPECT_DEATH(check_within(element_address(begin, c.first), std::size_t(c.bytes), begin, end), "AddressSanitizer");
     }
     // A length that wraps around the address space.
-    EXPECT_DEATH(check_within(address(begin, 8), SIZE_MAX - 4, begin, end), "AddressSanitizer");
+    EXPECT_DEATH(check_within(element_address(begin, 8), SIZE_MAX - 4, begin, end), "AddressSanitizer");
 }
 #else
 TEST(SanitizerChecks, OnlyUnderAddressSanitizer) { GTEST_SKIP() << "the checks compile to nothing here"; }
