@@ -38,3 +38,10 @@ constexpr std::size_t kEventBytes = 3;
 // The longest editing input a fuzzing run makes: the scene byte and 32 frames (scripts/fuzz gives
 // the editor class this as its -max_len; the round trip cuts its sessions to it).
 constexpr std::size_t kEditorInputBytes = 1 + 32 * kEventBytes;
+
+// Where two saved script files first differ ("byte N: A then B", or their sizes), empty when they
+// are the same. With `ignore_sprite_sizes`, each sprite entry's size is passed over: it is the
+// size the sprite had in memory when saved (pre-scaled), and the reader replaces it by its
+// picture's own, so a scene saved after editing and read back differs there and only there.
+std::string saved_file_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                                  bool ignore_sprite_sizes);

@@ -1,6 +1,7 @@
 // harness_roundtrip.cpp -- the script writer and reader in turn: what is saved reads back to the
 // same scene and saves again to the same bytes.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "engine/prescale.h"
@@ -36,13 +37,26 @@ std::vector<std::uint8_t> chain_records() {
     return out;
 }
 
-// Where two files first differ, for the report. Each sprite entry's size is the size the sprite
-// had in memory when saved (pre-scaled); the reader replaces it by its picture's own size, so a
-// scene saved after editing and read back differs there and only there.
-std::string first_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
-                             bool ignore_sprite_sizes) {
-    // The usual answer at once: a loop over every byte here is traced for coverage byte by byte.
-    if (a == b) return {};
+// Whether two files hold the same bytes, each sprite entry's size aside. Compared in pieces with
+// memcmp: a loop over every byte here is traced for coverage byte by byte.
+bool same_but_sprite_sizes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.size() < block_offset::object_heads) return false;
+    const auto same = [&](std::size_t from, std::size_t to) {
+        return std::memcmp(a.data() + from, b.data() + from, to - from) == 0;
+    };
+    if (!same(0, block_offset::sprites)) return false;
+    for (std::size_t entry = block_offset::sprites; entry < block_offset::object_heads; entry += kSpriteImageBytes) {
+        if (!same(entry, entry + sprite_offset::width)) return false;
+        if (!same(entry + sprite_offset::pixels, entry + kSpriteImageBytes)) return false;
+    }
+    return same(block_offset::object_heads, a.size());
+}
+}  // namespace
+
+std::string saved_file_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                                  bool ignore_sprite_sizes) {
+    // The usual answers at once; the byte loop below runs only for a fault.
+    if (a == b || (ignore_sprite_sizes && same_but_sprite_sizes(a, b))) return {};
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (a[i] == b[i]) continue;
@@ -56,6 +70,7 @@ std::string first_difference(const std::vector<std::uint8_t>& a, const std::vect
     return {};
 }
 
+namespace {
 // Reads the saved bytes back as the start-up does and saves again.
 std::vector<std::uint8_t> reload_and_save(const std::vector<std::uint8_t>& saved, bool* taken) {
     harness_reset_world(HarnessScene{});
@@ -81,10 +96,10 @@ std::string run_roundtrip_input(const std::uint8_t* data, std::size_t size) {
         if (chain_records() != chains) return "the chains read back differ from the ones saved";
         const std::string broken = check_scene_invariants();
         if (!broken.empty()) return "read back: " + broken;
-        std::string difference = first_difference(first, second, true);
+        std::string difference = saved_file_difference(first, second, true);
         if (!difference.empty()) return "saved after editing, then after reading back: " + difference;
         const std::vector<std::uint8_t> third = reload_and_save(second, &taken);
-        difference = first_difference(second, third, false);
+        difference = saved_file_difference(second, third, false);
         return difference.empty() ? std::string() : "saved after one and two readings: " + difference;
     }
     // Any bytes: when the reader takes them, what is saved reads back to a scene that saves to
@@ -94,6 +109,6 @@ std::string run_roundtrip_input(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> first = save_and_read();
     const std::vector<std::uint8_t> second = reload_and_save(first, &taken);
     if (!taken) return "the reader refused what the writer wrote";
-    const std::string difference = first_difference(first, second, false);
+    const std::string difference = saved_file_difference(first, second, false);
     return difference.empty() ? std::string() : "saved after one and two readings: " + difference;
 }

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 #include "harness.h"
+#include "harness_internal.h"
 #include "editor/editor.h"
 #include "scene/objects.h"
 #include "engine/prescale.h"
 #include "scene/scene.h"
+#include "scene/scene_layout.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -221,5 +223,45 @@ TEST(FuzzCases, PreScalingLeavesSpritesFirstUsedFarBeyondTheScreenAtTheirOwnSize
             EXPECT_EQ(scene.sprites[1].width, own_width);
             EXPECT_EQ(scene.sprites[1].height, own_height);
         }
+    }
+}
+
+// The round trip's comparison passes over the sprite entries' sizes when asked, and only them.
+TEST(FuzzCases, TheRoundTripComparisonFindsEveryDifferenceButASpriteSize) {
+    std::vector<std::uint8_t> saved(kSceneBlockBytes + 2 * kKeyframeBytes);
+    for (std::size_t i = 0; i < saved.size(); ++i) saved[i] = std::uint8_t(i * 7 + 3);
+    const std::size_t sprites = block_offset::sprites;
+    struct Case {
+        std::size_t at;
+        bool is_a_size;
+    };
+    const Case cases[] = {
+        {5, false},                                                         // the scene's times
+        {sprites + sprite_offset::name, false},                             // sprite 0's name
+        {sprites + 3 * kSpriteImageBytes + sprite_offset::width, true},     // sprite 3's width
+        {sprites + 999 * kSpriteImageBytes + sprite_offset::pixels - 1, true},  // the last sprite's height
+        {sprites + 999 * kSpriteImageBytes + sprite_offset::width - 1, false},  // the end of its name
+        {sprites + 5 * kSpriteImageBytes + sprite_offset::pixels, false},  // the field after a size
+        {sprites + 8 * kSpriteImageBytes - 1, false},                      // the last byte of sprite 7
+        {block_offset::object_heads, false},
+        {saved.size() - 1, false},  // the last keyframe
+    };
+    EXPECT_EQ(saved_file_difference(saved, saved, false), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("byte " + std::to_string(c.at));
+        std::vector<std::uint8_t> read_back = saved;
+        read_back[c.at] ^= 0x40;
+        const std::string found = "byte " + std::to_string(c.at) + ": " + std::to_string(saved[c.at]) + " then " +
+                                  std::to_string(read_back[c.at]);
+        EXPECT_EQ(saved_file_difference(saved, read_back, false), found);
+        EXPECT_EQ(saved_file_difference(saved, read_back, true), c.is_a_size ? "" : found);
+        // A size changed too, further on, does not hide it.
+        read_back[sprites + 998 * kSpriteImageBytes + sprite_offset::height] ^= 1;
+        EXPECT_EQ(saved_file_difference(saved, read_back, true), c.is_a_size ? "" : found);
+    }
+    std::vector<std::uint8_t> shorter(saved.begin(), saved.end() - kKeyframeBytes);
+    for (const bool ignore : {false, true}) {
+        EXPECT_EQ(saved_file_difference(saved, shorter, ignore),
+                  "sizes " + std::to_string(saved.size()) + " then " + std::to_string(shorter.size()));
     }
 }
