@@ -28,8 +28,11 @@ constexpr std::uint8_t kSession[][kEventBytes] = {{4, 1, 0},   {0, 128, 64}, {1,
                                                   {7, 15, 0},  {7, 24, 1},   {7, 24, 0}};
 }  // namespace
 
-std::vector<std::uint8_t> script_file_of(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> bytes(data, data + size);
+const std::vector<std::uint8_t>& script_file_of(const std::uint8_t* data, std::size_t size) {
+    // Kept from run to run: under AddressSanitizer every fresh buffer of this size is a mapping of
+    // its own, faulted in page by page and unmapped again.
+    static std::vector<std::uint8_t> bytes;
+    bytes.assign(data, data + size);
     if (!bytes.empty() && (bytes.back() & 1) && bytes.size() >= kSceneBlockBytes) {
         const std::int32_t count = get32(bytes.data() + block_offset::sprite_count);
         for (std::int32_t i = 1; i < count && i < 1 + 2 * kHarnessSpriteCount; ++i) {
