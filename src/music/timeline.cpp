@@ -46,6 +46,11 @@ double table_module_row_ticks = kTicksPerRow;
 
 constexpr double kRowLengthTolerance = 0.005;
 
+// Timing every row takes one silent pass over the whole song: about a second for twenty minutes
+// of ten channels. A song longer than an hour (an 857-byte module at its slowest speed lasts 44
+// hours) keeps the fixed table instead of holding up the start for as long as the pass runs.
+constexpr double kLongestTimedSongSeconds = 3600;
+
 std::int32_t table_rows_before(std::int32_t position) {
     std::int32_t rows = 0;
     for (std::int32_t p = 0; p < position; ++p) rows += pattern_rows[p];
@@ -273,6 +278,11 @@ void time_song_rows() {
             table_module_row_ticks = row_seconds * 70.0;
             return;
         }
+    }
+    if (!(layout.seconds <= kLongestTimedSongSeconds)) {
+        con_printf("The music lasts %.0f s, over the hour whose rows the clock can follow: it follows the fixed table\n",
+                   layout.seconds);
+        return;
     }
     KitRowStarts starts;
     if (kit_module_row_starts(music_module, &starts) == 0 || starts.rows.empty() || starts.rate <= 0) return;

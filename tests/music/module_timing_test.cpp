@@ -170,6 +170,46 @@ TEST(ModuleTiming, TheFixedTableIsKeptOnlyForItsLayoutAndRowLength) {
     }
 }
 
+// `orders` positions of one silent pattern of `rows` rows at the slowest speed and tempo there
+// are (31 ticks of 2.5 / 32 s a row).
+XmModule slowest_module(int orders, int rows) {
+    XmModule m;
+    m.name = "slowest";
+    m.channels = 2;
+    m.speed = 31;
+    m.bpm = 32;
+    XmPattern pattern;
+    pattern.rows = rows;
+    pattern.cells.resize(std::size_t(rows) * 2);
+    m.patterns.push_back(pattern);
+    m.orders.assign(std::size_t(orders), 0);
+    return m;
+}
+
+// Timing each row is a silent pass over the whole song; one over an hour would hold up the start
+// for as long (a 44-hour song: half a minute), so the clock keeps the fixed table for it.
+TEST(ModuleTiming, ASongOverAnHourKeepsTheFixedTable) {
+    struct Case {
+        const char* name;
+        XmModule module;
+        bool timed;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"23 positions of 64 rows (3,565 s)", slowest_module(23, 64), true, "follows its rows (23 positions, 3565"},
+        {"24 positions of 64 rows (3,720 s)", slowest_module(24, 64), false, "lasts 3720 s, over the hour"},
+        {"256 positions of 256 rows (44 hours)", slowest_module(256, 256), false, "lasts 158720 s, over the hour"},
+    };
+    for (const Case& c : cases) {
+        TimedModule timed(module_file("slowest", c.module));
+        EXPECT_EQ(song_uses_fixed_table(), !c.timed) << c.name;
+        EXPECT_NE(timed.printed().find(c.printed), std::string::npos) << c.name << ": " << timed.printed();
+        if (c.timed) continue;
+        EXPECT_EQ(song_positions(), 40) << c.name;
+        EXPECT_EQ(song_row_ticks(15, 0), 5503) << c.name;
+    }
+}
+
 TEST(ModuleTiming, OurSoundtrackKeepsTheTableToTheTick) {
     TimedModule timed(soundtrack_file());
     EXPECT_TRUE(song_uses_fixed_table());
