@@ -18,6 +18,24 @@
 namespace {
 constexpr const char* kScriptDir = "DATA/SCRIPTS";
 constexpr std::size_t kPieceBytes = std::size_t(1) << 24;
+// A file's bytes stay with the load that read them up to this size (a script of 58,000 keyframes).
+constexpr std::size_t kKeptFileBytes = std::size_t(4) << 20;
+
+// What a load reads into, kept from load to load: under AddressSanitizer every fresh buffer of a
+// script's size is a mapping of its own, faulted in page by page (the fuzzing harness loads
+// millions of scripts, and this was a fifth of a quick one).
+struct LoadBuffers {
+    std::vector<std::uint8_t> bytes;
+    SceneBlock block;
+};
+LoadBuffers& load_buffers() {
+    static LoadBuffers kept;
+    return kept;
+}
+
+void let_go_if_big(std::vector<std::uint8_t>* bytes) {
+    if (bytes->capacity() > kKeptFileBytes) std::vector<std::uint8_t>().swap(*bytes);
+}
 
 // Whole-file write: create, write, flush to disk, close. False on any failure (the partial file
 // is removed). Large scenes go in pieces: one write call takes at most an int's worth.
@@ -186,7 +204,7 @@ void load_script_from(const char* path) {
         return;
     }
     dos_close(probe);
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t>& bytes = load_buffers().bytes;
     std::string unreadable;
     if (!read_whole_file(path, &bytes, &unreadable)) {
         con_printf("The script %s cannot be loaded: %s.\n", path, unreadable.c_str());
@@ -195,7 +213,7 @@ void load_script_from(const char* path) {
     }
 
     std::string problem;
-    auto* block = new SceneBlock;
+    SceneBlock* block = &load_buffers().block;
     Keyframe* heads[kMaxObjects] = {};
     if (bytes.size() < kSceneBlockBytes) {
         problem = "it is " + std::to_string(bytes.size()) + " bytes long, shorter than a scene (" +
@@ -212,9 +230,9 @@ void load_script_from(const char* path) {
     }
     if (!problem.empty()) {
         for (Keyframe* head : heads) free_chain(head);
-        delete block;
         con_printf("The script %s is damaged: %s.\n", path, problem.c_str());
         say_where_it_was_kept(keep_damaged_copy(path, bytes));
+        let_go_if_big(&bytes);
         return;
     }
 
@@ -240,7 +258,7 @@ void load_script_from(const char* path) {
         scene.object_states[i] = block->object_states[i];
     }
     std::memcpy(scene.reserved, block->reserved, sizeof scene.reserved);
-    delete block;
+    let_go_if_big(&bytes);
 
     for (std::int32_t i = 1; i < scene.sprite_count; ++i) {
         SpriteImage& sprite = scene.sprites[i];

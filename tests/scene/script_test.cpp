@@ -297,6 +297,40 @@ TEST_F(Script, ADamagedScriptIsReportedKeptAsideAndTheStartUpSceneIsUsed) {
     EXPECT_EQ(load_bytes(std::string(kScriptPath) + ".damaged.1"), Bytes(10, 1));
 }
 
+// Loads read into buffers kept from load to load: each file, long or short after the others,
+// loads to itself alone, so that saving the scene gives its bytes back.
+TEST_F(Script, EachLoadReadsItsOwnFileWhateverCameBefore) {
+    object_with({1000, 1100, 1200, 1300});
+    object_with({1000, 1500});
+    scene.range_end = 1200;
+    saved_console();
+    const Bytes longer = load_bytes(kScriptPath);
+    start_up();
+    object_with({2000});
+    scene.end_time = 9000;
+    saved_console();
+    const Bytes shorter = load_bytes(kScriptPath);
+    Bytes damaged = longer;
+    damaged.resize(longer.size() - 5);
+    const Bytes order[] = {longer, shorter, damaged, shorter, longer, shorter};
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        SCOPED_TRACE("load " + std::to_string(i));
+        fs::remove_all("DATA/SCRIPTS");
+        save_bytes(kScriptPath, order[i]);
+        start_up();
+        const std::string text = loaded_console();
+        const bool whole = &order[i] != &order[2];
+        EXPECT_EQ(text.find("damaged") == std::string::npos, whole) << text;
+        if (!whole) {
+            EXPECT_EQ(scene.object_count, 0);
+            EXPECT_TRUE(load_bytes(std::string(kScriptPath) + ".damaged") == damaged);
+            continue;
+        }
+        saved_console();
+        EXPECT_TRUE(load_bytes(kScriptPath) == order[i]);
+    }
+}
+
 TEST_F(Script, SavingKeepsThePreviousVersionAndLeavesNoTemporaryFile) {
     object_with({1000});
     saved_console();
