@@ -36,35 +36,35 @@ std::vector<std::uint8_t> chain_records() {
     }
     return out;
 }
-
-// Whether two files hold the same bytes, each sprite entry's size aside. Compared in pieces with
-// memcmp: a loop over every byte here is traced for coverage byte by byte.
-bool same_but_sprite_sizes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    if (a.size() != b.size() || a.size() < block_offset::object_heads) return false;
-    const auto same = [&](std::size_t from, std::size_t to) {
-        return std::memcmp(a.data() + from, b.data() + from, to - from) == 0;
-    };
-    if (!same(0, block_offset::sprites)) return false;
-    for (std::size_t entry = block_offset::sprites; entry < block_offset::object_heads; entry += kSpriteImageBytes) {
-        if (!same(entry, entry + sprite_offset::width)) return false;
-        if (!same(entry + sprite_offset::pixels, entry + kSpriteImageBytes)) return false;
-    }
-    return same(block_offset::object_heads, a.size());
-}
 }  // namespace
 
 std::string saved_file_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
                                   bool ignore_sprite_sizes) {
-    // The usual answers at once; the byte loop below runs only for a fault.
-    if (a == b || (ignore_sprite_sizes && same_but_sprite_sizes(a, b))) return {};
+    if (a == b) return {};
     const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] == b[i]) continue;
-        if (ignore_sprite_sizes && i >= block_offset::sprites && i < block_offset::object_heads) {
-            const std::size_t field = (i - block_offset::sprites) % kSpriteImageBytes;
-            if (field >= sprite_offset::width && field < sprite_offset::pixels) continue;
+    // The stretches compared, in order: the whole file, or every byte but the sprite entries'
+    // sizes. Each goes through memcmp first (a loop over every byte here is traced for coverage
+    // byte by byte); only a stretch that differs is searched for its first differing byte.
+    std::size_t found = n;
+    const auto search = [&](std::size_t from, std::size_t to) {
+        to = std::min(to, n);
+        if (found < n || from >= to || std::memcmp(a.data() + from, b.data() + from, to - from) == 0) return;
+        for (std::size_t i = from; found == n; ++i) {
+            if (a[i] != b[i]) found = i;
         }
-        return "byte " + std::to_string(i) + ": " + std::to_string(a[i]) + " then " + std::to_string(b[i]);
+    };
+    if (!ignore_sprite_sizes) {
+        search(0, n);
+    } else {
+        search(0, block_offset::sprites);
+        for (std::size_t entry = block_offset::sprites; entry < block_offset::object_heads; entry += kSpriteImageBytes) {
+            search(entry, entry + sprite_offset::width);
+            search(entry + sprite_offset::pixels, entry + kSpriteImageBytes);
+        }
+        search(block_offset::object_heads, n);
+    }
+    if (found < n) {
+        return "byte " + std::to_string(found) + ": " + std::to_string(a[found]) + " then " + std::to_string(b[found]);
     }
     if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " then " + std::to_string(b.size());
     return {};
